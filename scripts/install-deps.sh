@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Halvex builds and tests with, when any is missing.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build pkg-config g++ clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  zlib1g-dev libminizip-dev libpng-dev libjpeg-dev libsdl2-dev libmpg123-dev
+  libgl-dev libgl1-mesa-dri
+  # tests
+  xvfb xauth zip unzip
+  # benchmarks: the peer of the collision traces
+  libbullet-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

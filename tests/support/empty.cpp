@@ -1,0 +1,1 @@
+// Keeps the fixture-builder library non-empty while it has no builders of its own.
