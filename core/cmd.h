@@ -1,0 +1,74 @@
+// The command buffer, the command-line tokenizer, the command registry and its dispatch,
+// edit-line completion, the wildcard filter and info-string printing.
+#pragma once
+
+#include "shared/q_shared.h"
+
+#define CMD_TEXT_SIZE 131072     // the command buffer
+#define MAX_CMD_LINE 1024        // one command taken out of the buffer, terminator included
+#define MAX_STRING_TOKENS 1024   // tokens of one tokenized line
+#define BIG_INFO_STRING 8192     // one tokenized line, and the join buffer of Cmd_Args
+#define MAX_EDIT_LINE 256        // the text of an edit field, terminator included
+
+typedef void (*cmdFunc_t)();
+// Gets the whole line being completed and the number of the argument under the cursor.
+typedef void (*cmdCompletionFunc_t)(char* args, int argNum);
+
+typedef enum {
+  EXEC_NOW = 0,     // run at once, bypassing the buffer
+  EXEC_INSERT = 1,  // put in front of the buffer
+  EXEC_APPEND = 2,  // add to the end of the buffer
+} cbufExec_t;
+
+// One edit line: the console's input line, and what completion works on.
+typedef struct {
+  int cursor;  // characters from the start of the text
+  int scroll;  // first character shown
+  int widthInChars;
+  char buffer[MAX_EDIT_LINE];
+} field_t;
+
+// ---- command buffer ------------------------------------------------------------------------
+void Cbuf_Init();
+void Cbuf_AddText(const char* text);
+void Cbuf_InsertText(const char* text);
+void Cbuf_ExecuteText(int exec_when, const char* text);
+void Cbuf_Execute();
+// For tests and the error path: the buffered byte count, and the wait counter.
+int Cbuf_TextSize();
+extern int cmd_wait;
+
+// ---- tokens ----------------------------------------------------------------------------------
+void Cmd_TokenizeString(const char* text);
+void Cmd_TokenizeStringIgnoreQuotes(const char* text);
+int Cmd_Argc();
+const char* Cmd_Argv(int arg);
+void Cmd_ArgvBuffer(int arg, char* buffer, int bufferLength);
+const char* Cmd_Args();
+const char* Cmd_ArgsFrom(int arg);
+void Cmd_ArgsBuffer(char* buffer, int bufferLength);
+const char* Cmd_Cmd();  // the whole line last tokenized
+
+// ---- commands --------------------------------------------------------------------------------
+void Cmd_Init();
+void Cmd_AddCommand(const char* cmd_name, cmdFunc_t function);
+void Cmd_SetCommandCompletionFunc(const char* command, cmdCompletionFunc_t complete);
+void Cmd_RemoveCommand(const char* cmd_name);
+void Cmd_CommandCompletion(void (*callback)(const char* s));
+void Cmd_CompleteArgument(const char* command, char* args, int argNum);
+void Cmd_ExecuteString(const char* text);
+// Completion callback of "exec" and "execq": configuration file names.
+void Cmd_CompleteCfgName(char* args, int argNum);
+
+// ---- completion ------------------------------------------------------------------------------
+void Field_Clear(field_t* edit);
+void Field_AutoComplete(field_t* field);
+void Field_CompleteCommand(char* cmd, qboolean doCommands, qboolean doCvars);
+void Field_CompleteFilename(const char* dir, const char* ext, qboolean stripExt,
+                            qboolean allowNonPureFilesOnDisk);
+void Field_CompleteKeyname();
+
+// ---- wildcard filter and info printing -------------------------------------------------------
+bool Com_Filter(const char* filter, const char* name, int casesensitive);
+bool Com_FilterPath(const char* filter, const char* name, int casesensitive);
+void Info_Print(const char* s);
