@@ -1,0 +1,73 @@
+// The virtual file system: search paths over the base, home and CD roots with their
+// ".pk3" archives, small integer file handles, whole-file reads and writes below home.
+#pragma once
+
+#include "shared/q_shared.h"
+
+// Open modes of FS_FOpenFileByMode; the numbers are part of the game-module interface.
+typedef enum {
+  FS_READ = 0,
+  FS_WRITE = 1,
+  FS_APPEND = 2,
+  FS_APPEND_SYNC = 3,
+} fsMode_t;
+
+// Seek origins of FS_Seek. The engine's own numbering, not the C library's.
+typedef enum {
+  FS_SEEK_CUR = 0,
+  FS_SEEK_END = 1,
+  FS_SEEK_SET = 2,
+} fsOrigin_t;
+
+#define MAX_FILE_HANDLES 64  // handles 1..63; 0 is never handed out
+
+// ---- search paths, archives, listings --------------------------------------------
+
+void FS_InitFilesystem();
+void FS_Startup(const char* gameName);
+void FS_Shutdown();
+void FS_Restart();
+qboolean FS_Initialized();  // the search path list is not empty
+
+int FS_FileIsInPAK(const char* filename);  // 1 when an archive holds it, else -1
+
+char** FS_ListFilteredFiles(const char* directory, const char* extension, const char* filter,
+                            int* numFiles);
+char** FS_ListFiles(const char* directory, const char* extension, int* numFiles);
+void FS_FreeFileList(char** list);
+int FS_GetFileList(const char* directory, const char* extension, char* listBuf, int bufSize);
+int FS_GetModList(char* listBuf, int bufSize);
+void FS_SortFileList(char** list, int count);
+void FS_FilenameCompletion(const char* directory, const char* extension, qboolean stripExt,
+                           void (*callback)(const char* s));
+const char* FS_GetCurrentGameDir(bool emptyBase = false);
+
+// Name rules shared by lookups and sorting: "/", "\\" and ":" are one separator, case folds.
+int FS_FilenameCompare(const char* s1, const char* s2);  // 0 when equal
+int FS_PathCmp(const char* s1, const char* s2);          // <0, 0, >0
+int FS_HashFileName(const char* fname, int hashSize);
+
+// ---- handles and file I/O ----------------------------------------------------------
+
+int FS_FOpenFileRead(const char* filename, fileHandle_t* file, qboolean uniqueFILE);
+fileHandle_t FS_FOpenFileWrite(const char* filename, qboolean safe = qtrue);
+fileHandle_t FS_FOpenFileAppend(const char* filename);
+int FS_FOpenFileByMode(const char* qpath, fileHandle_t* f, fsMode_t mode);
+void FS_FCloseFile(fileHandle_t f);
+
+int FS_Read(void* buffer, int len, fileHandle_t f);
+int FS_Write(const void* buffer, int len, fileHandle_t f);
+void FS_Printf(fileHandle_t f, const char* fmt, ...) Q_PRINTF_LIKE(2, 3);
+int FS_Seek(fileHandle_t f, int offset, int origin);
+void FS_ForceFlush(fileHandle_t f);
+
+int FS_ReadFile(const char* qpath, void** buffer);  // length or -1; null buffer: size query
+void FS_FreeFile(void* buffer);
+void FS_WriteFile(const char* qpath, const void* buffer, int size);
+
+int FS_DeleteUserGenFile(const char* filename);
+int FS_MoveUserGenFile(const char* oldFile, const char* newFile);  // 1 on success
+int FS_SV_FOpenFileRead(const char* filename, fileHandle_t* fp);
+
+char* FS_BuildOSPath(const char* base, const char* game, const char* qpath);
+void FS_CreatePath(const char* osPath);

@@ -1,0 +1,340 @@
+// The table of open files and everything done through a handle: opening for reading
+// through the search paths, for writing and appending below home, reading, writing, seeking.
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "core/cvar.h"
+#include "core/fs_local.h"
+#include "sound/sound.h"
+
+fsHandleData_t fsh[MAX_FILE_HANDLES];
+
+void FS_CheckInit() {
+  if (!fs_searchpaths) Com_Error(ERR_FATAL, "Filesystem call made without initialization\n");
+}
+
+qboolean FS_Initialized() { return fs_searchpaths ? qtrue : qfalse; }
+
+fileHandle_t FS_HandleForFile() {
+  for (int i = 1; i < MAX_FILE_HANDLES; i++) {
+    if (!fsh[i].o && !fsh[i].z) return i;
+  }
+  Com_Printf("FS_HandleForFile: all handles taken:\n");
+  for (int i = 1; i < MAX_FILE_HANDLES; i++) Com_Printf("%d. %s\n", i, fsh[i].name);
+  Com_Error(ERR_DROP, "FS_HandleForFile: none free");
+}
+
+static bool FS_IsOpen(fileHandle_t f) { return fsh[f].o || fsh[f].z; }
+
+// Range and open checks for every handle operation. Before the file system starts no
+// handle can be open, so a call then is the uninitialised-use error; an open handle
+// stays usable while a restart rebuilds the search paths (the console log writes then).
+static void FS_CheckHandle(fileHandle_t f) {
+  if (f < 1 || f >= MAX_FILE_HANDLES) Com_Error(ERR_DROP, "FS_FileForHandle: out of range");
+  if (!FS_IsOpen(f)) {
+    FS_CheckInit();
+    Com_Error(ERR_DROP, "FS_FileForHandle: NULL");
+  }
+}
+
+static FILE* FS_FileForHandle(fileHandle_t f) {
+  FS_CheckHandle(f);
+  if (fsh[f].isZip) Com_Error(ERR_DROP, "FS_FileForHandle: can't get FILE on zip file");
+  return fsh[f].o;
+}
+
+FILE* FS_OpenLooseFile(const char* osPath, int* length) {
+  FILE* f = fopen(osPath, "rb");
+  if (!f) return nullptr;
+  // A directory opens fine on this platform; only regular files are files to the engine.
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+    fclose(f);
+    return nullptr;
+  }
+  long len = -1;
+  if (fseek(f, 0, SEEK_END) == 0) len = ftell(f);
+  if (len < 0 || len >= INT_MAX || fseek(f, 0, SEEK_SET) != 0) {
+    fclose(f);
+    return nullptr;
+  }
+  *length = static_cast<int>(len);
+  return f;
+}
+
+void FS_CloseHandleRecord(fileHandle_t f) {
+  fsHandleData_t* h = &fsh[f];
+  if (h->isZip) {
+    if (h->z) {
+      unzCloseCurrentFile(h->z);
+      if (h->ownsZip) unzClose(h->z);
+    }
+  } else if (h->o) {
+    fclose(h->o);
+  }
+  memset(h, 0, sizeof(*h));
+}
+
+void FS_FCloseFile(fileHandle_t f) {
+  if (f == 0) return;
+  FS_CheckHandle(f);
+  FS_CloseHandleRecord(f);
+}
+
+int FS_FOpenFileRead(const char* filename, fileHandle_t* file, qboolean uniqueFILE) {
+  FS_CheckInit();
+  if (!file) Com_Error(ERR_FATAL, "FS_FOpenFileRead: NULL 'file' parameter passed\n");
+  if (!filename) Com_Error(ERR_FATAL, "FS_FOpenFileRead: NULL 'filename' parameter passed\n");
+
+  filename = FS_SkipLeadingSlash(filename);
+  if (FS_HasRelativeParts(filename)) {
+    *file = 0;
+    return -1;
+  }
+
+  *file = FS_HandleForFile();
+  fsHandleData_t* h = &fsh[*file];
+
+  for (searchpath_t* sp = fs_searchpaths; sp; sp = sp->next) {
+    if (sp->pack) {
+      const packEntry_t* e = FS_FindInArchive(sp->pack, filename);
+      if (!e) continue;
+      unzFile z = sp->pack->zip;
+      if (uniqueFILE) {
+        z = unzOpen(sp->pack->pakPath);
+        if (!z) Com_Error(ERR_FATAL, "Couldn't open %s", sp->pack->pakPath);
+      }
+      if (!FS_OpenArchiveEntry(z, e->pos)) {
+        // The directory said yes but the entry's own header is bad: not a usable file here.
+        Com_Printf("WARNING: %s: entry \"%s\" cannot be read\n", sp->pack->pakPath, e->name);
+        if (uniqueFILE) unzClose(z);
+        continue;
+      }
+      h->z = z;
+      h->ownsZip = uniqueFILE;
+      h->isZip = qtrue;
+      h->entryPos = e->pos;
+      h->entryLen = e->len;
+      Y_strncpyz(h->name, filename, sizeof(h->name));
+      if (FS_CvarInteger(fs_debug))
+        Com_Printf("FS_FOpenFileRead: %s (found in '%s')\n", filename, sp->pack->pakPath);
+      return e->len;
+    }
+    const char* netpath = FS_BuildOSPath(sp->dir->path, sp->dir->gamedir, filename);
+    int len = 0;
+    FILE* o = FS_OpenLooseFile(netpath, &len);
+    if (!o) continue;
+    h->o = o;
+    h->ownsZip = qfalse;
+    h->isZip = qfalse;
+    Y_strncpyz(h->name, filename, sizeof(h->name));
+    if (FS_CvarInteger(fs_debug))
+      Com_Printf("FS_FOpenFileRead: %s (found in '%s%c%s')\n", filename, sp->dir->path, '/',
+                 sp->dir->gamedir);
+    return len;
+  }
+
+  Com_DPrintf("Can't find %s\n", filename);
+  *file = 0;
+  return -1;
+}
+
+// Shared by write and append: both create below the home directory only.
+static fileHandle_t FS_OpenForWriting(const char* filename, const char* mode, bool checkMutable,
+                                      const char* function) {
+  FS_CheckInit();
+  const fileHandle_t f = FS_HandleForFile();
+  fsHandleData_t* h = &fsh[f];
+  h->isZip = qfalse;
+
+  const char* ospath = FS_BuildOSPath(FS_CvarString(fs_homepath), fs_gamedir, filename);
+  if (FS_CvarInteger(fs_debug)) Com_Printf("%s: %s\n", function, ospath);
+  if (checkMutable) FS_CheckFilenameIsMutable(ospath, function);
+
+  if (FS_HasRelativeParts(filename)) {
+    Com_Printf("WARNING: refusing to create relative path \"%s\"\n", filename);
+    return 0;
+  }
+  FS_CreatePath(ospath);
+  h->o = fopen(ospath, mode);
+  if (!h->o) return 0;
+  Y_strncpyz(h->name, filename, sizeof(h->name));
+  h->sync = qfalse;
+  return f;
+}
+
+fileHandle_t FS_FOpenFileWrite(const char* filename, qboolean safe) {
+  return FS_OpenForWriting(filename, "wb", safe, "FS_FOpenFileWrite");
+}
+
+fileHandle_t FS_FOpenFileAppend(const char* filename) {
+  S_ClearSoundBuffer();
+  return FS_OpenForWriting(filename, "ab", true, "FS_FOpenFileAppend");
+}
+
+int FS_FOpenFileByMode(const char* qpath, fileHandle_t* f, fsMode_t mode) {
+  int r;
+  bool sync = false;
+  switch (mode) {
+    case FS_READ:
+      r = FS_FOpenFileRead(qpath, f, qtrue);
+      break;
+    case FS_WRITE:
+      *f = FS_FOpenFileWrite(qpath, qtrue);
+      r = *f ? 0 : -1;
+      break;
+    case FS_APPEND_SYNC:
+      sync = true;
+      [[fallthrough]];
+    case FS_APPEND:
+      *f = FS_FOpenFileAppend(qpath);
+      r = *f ? 0 : -1;
+      break;
+    default:
+      Com_Error(ERR_FATAL, "FSH_FOpenFile: bad mode");
+  }
+  if (*f) {
+    fsh[*f].fileSize = r;
+    fsh[*f].sync = sync;
+  }
+  return r;
+}
+
+int FS_Read(void* buffer, int len, fileHandle_t f) {
+  if (f == 0) return 0;
+  FS_CheckHandle(f);
+  if (len <= 0) return 0;
+  fsHandleData_t* h = &fsh[f];
+  if (h->isZip) {
+    const int r = unzReadCurrentFile(h->z, buffer, static_cast<unsigned>(len));
+    if (r < 0) {
+      // A negative count would be taken for a length by every caller.
+      Com_Printf("WARNING: FS_Read: corrupt data in %s\n", h->name);
+      return 0;
+    }
+    return r;
+  }
+
+  byte* buf = static_cast<byte*>(buffer);
+  int remaining = len;
+  bool tried = false;
+  while (remaining) {
+    const size_t read = fread(buf, 1, static_cast<size_t>(remaining), h->o);
+    if (read == 0) {
+      if (ferror(h->o)) Com_Error(ERR_FATAL, "FS_Read: -1 bytes read");
+      if (tried) return len - remaining;
+      tried = true;
+      continue;
+    }
+    remaining -= static_cast<int>(read);
+    buf += read;
+  }
+  return len;
+}
+
+int FS_Write(const void* buffer, int len, fileHandle_t f) {
+  if (f == 0) return 0;
+  FILE* o = FS_FileForHandle(f);
+  if (len <= 0) return 0;
+  const byte* buf = static_cast<const byte*>(buffer);
+  int remaining = len;
+  bool tried = false;
+  while (remaining) {
+    const size_t written = fwrite(buf, 1, static_cast<size_t>(remaining), o);
+    if (written == 0) {
+      if (ferror(o)) {
+        Com_Printf("FS_Write: -1 bytes written\n");
+        return 0;
+      }
+      if (tried) {
+        Com_Printf("FS_Write: 0 bytes written\n");
+        return 0;
+      }
+      tried = true;
+      continue;
+    }
+    remaining -= static_cast<int>(written);
+    buf += written;
+  }
+  if (fsh[f].sync) fflush(o);
+  return len;
+}
+
+void FS_Printf(fileHandle_t f, const char* fmt, ...) {
+  char msg[4096];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(msg, sizeof(msg), fmt, ap);
+  va_end(ap);
+  FS_Write(msg, static_cast<int>(strlen(msg)), f);
+}
+
+// Archive entries cannot seek: moving forward reads and discards, anything else rewinds.
+static int FS_SeekArchiveEntry(fileHandle_t f, int offset, int origin) {
+  fsHandleData_t* h = &fsh[f];
+  static byte scratch[65536];
+  const long current = unztell(h->z);
+  const long length = h->entryLen;
+  long skip;
+
+  if (offset < 0) {
+    long target = 0;
+    if (origin == FS_SEEK_CUR) target = current + offset;
+    else if (origin == FS_SEEK_END) target = length + offset;
+    if (target < 0) target = 0;
+    if (target == current) return 0;
+    unzCloseCurrentFile(h->z);
+    if (!FS_OpenArchiveEntry(h->z, h->entryPos)) return -1;
+    skip = target;
+  } else {
+    switch (origin) {
+      case FS_SEEK_SET:
+        if (offset == current) return 0;
+        unzCloseCurrentFile(h->z);
+        if (!FS_OpenArchiveEntry(h->z, h->entryPos)) return -1;
+        skip = offset;
+        break;
+      case FS_SEEK_CUR:
+        skip = offset;
+        break;
+      case FS_SEEK_END:
+        skip = length - current + offset;
+        break;
+      default:
+        Com_Error(ERR_FATAL, "Bad origin in FS_Seek");
+    }
+  }
+  while (skip > 0) {
+    const int piece = skip > static_cast<long>(sizeof(scratch)) ? static_cast<int>(sizeof(scratch))
+                                                                : static_cast<int>(skip);
+    const int r = FS_Read(scratch, piece, f);
+    if (r <= 0) break;  // the end of the entry: a skip past it stops there
+    skip -= r;
+  }
+  return 0;
+}
+
+int FS_Seek(fileHandle_t f, int offset, int origin) {
+  FS_CheckHandle(f);
+  if (fsh[f].isZip) return FS_SeekArchiveEntry(f, offset, origin);
+
+  FILE* o = FS_FileForHandle(f);
+  int whence;
+  switch (origin) {
+    case FS_SEEK_CUR: whence = SEEK_CUR; break;
+    case FS_SEEK_END: whence = SEEK_END; break;
+    case FS_SEEK_SET: whence = SEEK_SET; break;
+    default: Com_Error(ERR_FATAL, "Bad origin in FS_Seek\n");
+  }
+  return fseek(o, offset, whence);
+}
+
+void FS_ForceFlush(fileHandle_t f) {
+  FILE* o = FS_FileForHandle(f);
+  fflush(o);
+  setvbuf(o, nullptr, _IONBF, 0);
+}

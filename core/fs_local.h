@@ -1,0 +1,109 @@
+// The file system's internal records shared by its own files: search path nodes,
+// indexed archives and the handle table. Nothing outside core/fs_*.cpp includes it.
+#pragma once
+
+#include <unzip.h>
+
+#include <cstdio>
+
+#include "core/files.h"
+
+struct cvar_s;
+
+#define MAX_ZPATH 256             // archive entry names: 255 characters and the terminator
+#define MAX_FILEHASH_SIZE 2048    // bucket limit of one archive
+#define MAX_PAKFILES 1024         // archives used from one game directory
+#define MAX_FOUND_FILES 4096      // listings: 4,095 names and the null
+#define FS_OSPATH 1024            // roots, archive paths and built operating-system paths
+
+typedef struct packEntry_s {
+  char* name;  // lower-cased
+  unsigned long pos;  // for unzSetOffset
+  int len;            // uncompressed size
+  struct packEntry_s* next;  // next in the same bucket
+} packEntry_t;
+
+typedef struct pack_s {
+  char pakPath[FS_OSPATH];
+  unzFile zip;  // shared by every non-unique open of an entry
+  int numFiles;
+  int hashSize;
+  packEntry_t** buckets;
+  packEntry_t* entries;  // numFiles records followed by their names, one block
+} pack_t;
+
+typedef struct {
+  char path[FS_OSPATH];     // the root
+  char gamedir[FS_OSPATH];  // the game directory below it
+} directory_t;
+
+typedef struct searchpath_s {
+  struct searchpath_s* next;
+  pack_t* pack;     // exactly one of pack and dir is set
+  directory_t* dir;
+} searchpath_t;
+
+typedef struct {
+  FILE* o;          // the operating-system file, or
+  unzFile z;        // the archive handle while isZip is set
+  int ownsZip;
+  int sync;
+  int fileSize;
+  unsigned long entryPos;
+  int entryLen;
+  int isZip;
+  char name[MAX_ZPATH];
+} fsHandleData_t;
+
+extern searchpath_t* fs_searchpaths;
+extern char fs_gamedir[FS_OSPATH];
+extern int fs_packFiles;
+extern fsHandleData_t fsh[MAX_FILE_HANDLES];
+
+extern struct cvar_s* fs_debug;
+extern struct cvar_s* fs_homepath;
+extern struct cvar_s* fs_basepath;
+extern struct cvar_s* fs_basegame;
+extern struct cvar_s* fs_cdpath;
+extern struct cvar_s* fs_copyfiles;
+extern struct cvar_s* fs_gamedirvar;  // "fs_game"
+extern struct cvar_s* fs_dirbeforepak;
+
+// ---- fs_paths.cpp -----------------------------------------------------------------
+// True for a path with ".." or "::": such names never reach the operating system.
+bool FS_HasRelativeParts(const char* path);
+// The path without one leading "/" or "\\".
+const char* FS_SkipLeadingSlash(const char* path);
+// Runs of "/" and "\\" become one "/", in place.
+void FS_CollapseSeparators(char* path);
+// Fatal for an operating-system path ending in ".so" or ".pk3".
+void FS_CheckFilenameIsMutable(const char* filename, const char* function);
+// The string of a file-system variable, or "" before it is registered.
+const char* FS_CvarString(const struct cvar_s* var);
+int FS_CvarInteger(const struct cvar_s* var);
+
+// ---- fs_archives.cpp --------------------------------------------------------------
+typedef void (*fsReportFunc_t)(const char* text);
+// Opens and indexes one archive; null when it is not a readable zip. Problems met while
+// indexing (a damaged directory, impossible entry sizes) go to the report function.
+pack_t* FS_IndexArchive(const char* zipPath, fsReportFunc_t report);
+void FS_FreeArchive(pack_t* pack);
+const packEntry_t* FS_FindInArchive(const pack_t* pack, const char* path);
+// Positions an archive handle on an entry and opens it for reading; false on failure.
+bool FS_OpenArchiveEntry(unzFile zip, unsigned long pos);
+
+// ---- fs_handles.cpp ---------------------------------------------------------------
+void FS_CheckInit();
+fileHandle_t FS_HandleForFile();
+// Closes a record without the start-up check (shutdown uses it).
+void FS_CloseHandleRecord(fileHandle_t f);
+// Opens a loose file for reading: null unless it is a regular file whose length fits
+// "length + 1" in an int; the length goes to *length.
+FILE* FS_OpenLooseFile(const char* osPath, int* length);
+
+// ---- fs_cmds.cpp ------------------------------------------------------------------
+void FS_Path_f();
+void FS_Dir_f();
+void FS_NewDir_f();
+void FS_TouchFile_f();
+void FS_Which_f();

@@ -1,0 +1,112 @@
+// Game-path rules of the file system: name comparison and hashing, building and
+// creating operating-system paths, and the checks that keep names inside the roots.
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "core/cvar.h"
+#include "core/fs_local.h"
+#include "platform/platform.h"
+
+bool FS_HasRelativeParts(const char* path) {
+  return path && (strstr(path, "..") || strstr(path, "::"));
+}
+
+const char* FS_SkipLeadingSlash(const char* path) {
+  if (path[0] == '/' || path[0] == '\\') return path + 1;
+  return path;
+}
+
+void FS_CollapseSeparators(char* path) {
+  char* out = path;
+  bool lastWasSep = false;
+  for (const char* in = path; *in; in++) {
+    const bool sep = *in == '/' || *in == '\\';
+    if (sep && lastWasSep) continue;
+    *out++ = sep ? '/' : *in;
+    lastWasSep = sep;
+  }
+  *out = 0;
+}
+
+const char* FS_CvarString(const cvar_t* var) { return var && var->string ? var->string : ""; }
+int FS_CvarInteger(const cvar_t* var) { return var ? var->integer : 0; }
+
+static int FS_FoldChar(int c) {
+  if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+  if (c == '\\' || c == ':') c = '/';
+  return c;
+}
+
+int FS_FilenameCompare(const char* s1, const char* s2) {
+  for (;;) {
+    const int c1 = FS_FoldChar(static_cast<signed char>(*s1++));
+    const int c2 = FS_FoldChar(static_cast<signed char>(*s2++));
+    if (c1 != c2) return -1;
+    if (!c1) return 0;
+  }
+}
+
+int FS_PathCmp(const char* s1, const char* s2) {
+  for (;;) {
+    const int c1 = FS_FoldChar(static_cast<signed char>(*s1++));
+    const int c2 = FS_FoldChar(static_cast<signed char>(*s2++));
+    if (c1 < c2) return -1;
+    if (c1 > c2) return 1;
+    if (!c1) return 0;
+  }
+}
+
+int FS_HashFileName(const char* fname, int hashSize) {
+  // Unsigned arithmetic: a long caller-given path must not overflow a signed sum.
+  uint32_t hash = 0;
+  for (uint32_t i = 0; fname[i]; i++) {
+    int letter = static_cast<signed char>(tolower(static_cast<unsigned char>(fname[i])));
+    if (letter == '.') break;
+    // ":" is a separator to the comparison, so it must hash like one.
+    if (letter == '\\' || letter == ':') letter = '/';
+    hash += static_cast<uint32_t>(letter) * (i + 119);
+  }
+  const int32_t h = static_cast<int32_t>(hash);
+  return (h ^ (h >> 10) ^ (h >> 20)) & (hashSize - 1);
+}
+
+char* FS_BuildOSPath(const char* base, const char* game, const char* qpath) {
+  static char ospath[4][FS_OSPATH];
+  static int toggle;
+  char temp[FS_OSPATH];
+
+  toggle = (toggle + 1) & 3;
+  if (!game || !game[0]) game = fs_gamedir;
+  // Too long a path is cut at its end, so it still lies below the base and game directory.
+  int n = snprintf(temp, sizeof(temp), "/%s/%s", game, qpath ? qpath : "");
+  FS_CollapseSeparators(temp);
+  n += snprintf(ospath[toggle], sizeof(ospath[toggle]), "%s%s", base ? base : "", temp);
+  if (n >= FS_OSPATH) Com_DPrintf("FS_BuildOSPath: path cut to %d characters\n", FS_OSPATH - 1);
+  return ospath[toggle];
+}
+
+void FS_CreatePath(const char* osPath) {
+  if (FS_HasRelativeParts(osPath)) {
+    Com_Printf("WARNING: refusing to create relative path \"%s\"\n", osPath);
+    return;
+  }
+  char path[FS_OSPATH];
+  Y_strncpyz(path, osPath, sizeof(path));
+  FS_CollapseSeparators(path);
+  // Every directory leading to the last component; the component itself is the file.
+  for (char* ofs = path + 1; *ofs; ofs++) {
+    if (*ofs != '/') continue;
+    *ofs = 0;
+    if (!Sys_Mkdir(path)) Com_Error(ERR_FATAL, "FS_CreatePath: failed to create path \"%s\"", path);
+    *ofs = '/';
+  }
+}
+
+void FS_CheckFilenameIsMutable(const char* filename, const char* function) {
+  if (COM_CompareExtension(filename, ".so") || COM_CompareExtension(filename, ".pk3")) {
+    Com_Error(ERR_FATAL, "%s: Not allowed to manipulate '%s' due to %s extension", function,
+              filename, COM_GetExtension(filename));
+  }
+}

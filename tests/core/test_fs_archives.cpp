@@ -1,0 +1,174 @@
+// Damaged and hostile archives: each is reported by name, what is bad in it is skipped,
+// and the rest of the search path keeps working. Reading big deflated entries whole.
+#include <functional>
+
+#include "test_fs_fixture.h"
+
+namespace {
+
+ZipWriter TwoEntries() {
+  ZipWriter z;
+  z.Add("one.txt", "one-data");
+  z.Add("two.txt", "two-data", true);
+  return z;
+}
+
+class FsArchiveTest : public FsTest {};
+
+TEST_F(FsArchiveTest, DamagedArchivesAreReportedAndSkipped) {
+  struct Case {
+    const char* what;
+    std::function<std::string()> bytes;
+    const char* message;  // expected in the start-up output beside the archive's path
+    const char* one;      // what reading one.txt gives; null when it may go either way
+    const char* two;
+  } cases[] = {
+      {"not a zip", [] { return std::string(200, 'x'); }, "is not a readable zip archive",
+       "<missing>", "<missing>"},
+      {"empty file", [] { return std::string(); }, "is not a readable zip archive", "<missing>",
+       "<missing>"},
+      {"cut in half",
+       [] {
+         std::string b = TwoEntries().Build();
+         return b.substr(0, b.size() / 2);
+       },
+       "is not a readable zip archive", "<missing>", "<missing>"},
+      {"end record cut",
+       [] {
+         std::string b = TwoEntries().Build();
+         return b.substr(0, b.size() - 10);
+       },
+       "", "<missing>", "<missing>"},
+      {"count too large",
+       [] {
+         ZipWriter z = TwoEntries();
+         z.eocdEntries = 5;
+         return z.Build();
+       },
+       "damaged directory: 2 of 5", "one-data", "two-data"},
+      {"count too small",
+       [] {
+         ZipWriter z = TwoEntries();
+         z.eocdEntries = 1;
+         return z.Build();
+       },
+       nullptr, "one-data", "<missing>"},
+      {"directory offset wrong",
+       [] {
+         ZipWriter z = TwoEntries();
+         z.eocdCdOffset = 7;
+         return z.Build();
+       },
+       nullptr, nullptr, nullptr},
+      {"stored size larger than its data",
+       [] {
+         ZipWriter z = TwoEntries();
+         z.entries[0].declaredSize = 1000;
+         return z.Build();
+       },
+       "entry \"one.txt\" declares a size different from its stored data; skipped", "<missing>",
+       "two-data"},
+      {"deflated size beyond any ratio",
+       [] {
+         ZipWriter z = TwoEntries();
+         z.entries[1].declaredSize = 100000000;
+         return z.Build();
+       },
+       "entry \"two.txt\" declares a size larger than its data can hold; skipped", "one-data",
+       "<missing>"},
+      {"size beyond an int",
+       [] {
+         ZipWriter z = TwoEntries();
+         z.entries[1].declaredSize = 0xfffffff0u;
+         return z.Build();
+       },
+       "entry \"two.txt\" declares a size too large; skipped", "one-data", "<missing>"},
+      {"compressed size beyond the archive",
+       [] {
+         ZipWriter z = TwoEntries();
+         z.entries[0].declaredCompressedSize = 0x7fffffffu;
+         return z.Build();
+       },
+       "entry \"one.txt\" declares more data than the archive holds; skipped", "<missing>",
+       "two-data"},
+      {"deflated entry shorter than declared",
+       [] {
+         ZipWriter z = TwoEntries();
+         z.entries[1].declaredSize = 16;
+         return z.Build();
+       },
+       nullptr, "one-data", "<missing>"},
+      {"wrong checksum",
+       [] {
+         ZipWriter z = TwoEntries();
+         z.entries[1].crc = 0x12345678u;
+         return z.Build();
+       },
+       nullptr, "one-data", "<missing>"},
+      {"name too long",
+       [] {
+         ZipWriter z = TwoEntries();
+         z.entries[0].name = std::string(300, 'n');
+         return z.Build();
+       },
+       "has a name longer than 255 characters; skipped", "<missing>", "two-data"},
+  };
+
+  ZipWriter good;
+  good.Add("good.txt", "good-data", true);
+  good.WriteTo(Base() + "/base/good.pk3");
+  tree.Write("baseroot/base/loose.txt", "loose-data");
+  const std::string badPath = Base() + "/base/bad.pk3";
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (FS_Initialized()) FS_Shutdown();
+    WriteBytes(badPath, c.bytes());
+    Sys_TakeCapturedOutput();
+    FS_Startup("base");
+    const std::string out = Sys_TakeCapturedOutput();
+    if (c.message) {
+      EXPECT_NE(out.find(badPath), std::string::npos) << out;
+      EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    }
+    EXPECT_EQ(ReadAll("good.txt"), "good-data");
+    EXPECT_EQ(ReadAll("loose.txt"), "loose-data");
+    if (c.one) EXPECT_EQ(ReadAll("one.txt"), c.one);
+    if (c.two) EXPECT_EQ(ReadAll("two.txt"), c.two);
+    // Whatever happened, every handle was given back.
+    EXPECT_EQ(OpenHandles(), 0);
+  }
+}
+
+TEST_F(FsArchiveTest, AFailedWholeReadLeavesNoBlockAndNoHandle) {
+  ZipWriter z;
+  z.Add("short.txt", std::string(1000, 'a'), true).declaredSize = 2000;
+  z.WriteTo(Base() + "/base/z.pk3");
+  Start();
+  const int before = Z_MemSize(TAG_FILESYS);
+  void* buf = reinterpret_cast<void*>(1);
+  EXPECT_EQ(FS_ReadFile("short.txt", &buf), -1);
+  EXPECT_EQ(buf, nullptr);
+  EXPECT_EQ(Z_MemSize(TAG_FILESYS), before);
+  EXPECT_EQ(OpenHandles(), 0);
+  // The size query does not read, so it still answers with the declared length.
+  EXPECT_EQ(FS_ReadFile("short.txt", nullptr), 2000);
+}
+
+TEST_F(FsArchiveTest, LargeDeflatedEntriesReadWholeFromEveryWriter) {
+  std::string big;
+  for (int i = 0; big.size() < 200000; i++) big += std::to_string(i * 7919 % 100003) + ",";
+  tree.Write("work/big.dat", big);
+  ASSERT_TRUE(ZipCommand(tree.Path("work"), Base() + "/base/a_cmd.pk3", {"big.dat"}));
+  WriteZipWithMinizip(Base() + "/base/b_minizip.pk3", {{"big2.dat", big}}, true);
+  ZipWriter z;
+  z.Add("big3.dat", big, true);
+  z.WriteTo(Base() + "/base/c_hand.pk3");
+  Start();
+  for (const char* name : {"big.dat", "big2.dat", "big3.dat"}) {
+    EXPECT_EQ(FS_ReadFile(name, nullptr), static_cast<int>(big.size())) << name;
+    EXPECT_TRUE(ReadAll(name) == big) << name;
+  }
+}
+
+}  // namespace
