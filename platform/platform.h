@@ -1,0 +1,82 @@
+// The platform layer's public face: what the engine needs of the operating system
+// (clock, event queue, output, process exit, paths), and the seams tests swap in.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "core/common.h"
+
+#define MAX_QUED_EVENTS 256  // platform event queue; a power of two
+#define MAX_SYS_PATH 1024    // the program's paths: 1,023 characters and the terminator
+#define MAX_SYS_PRINT 4096   // one Sys_Print text: 4,095 characters and the terminator
+#define MAX_SYS_CMDLINE 1024 // the joined command line
+
+// This build's platform name, as the version text shows it.
+const char* Sys_PlatformName();
+
+// Clock.
+int Sys_Milliseconds();
+// The clock's arithmetic: milliseconds since the base second, wrapped to 32 bits.
+int Sys_ClockToMilliseconds(int64_t seconds, int64_t nanoseconds, int64_t baseSecond);
+
+// Event queue filled by the input layer and drained by the core.
+void Sys_QueEvent(int time, sysEventType_t type, int value, int value2, int ptrLength, void* ptr);
+sysEvent_t Sys_GetEvent();
+
+// Output and the two ways out of the process.
+void Sys_Print(const char* text);
+[[noreturn]] void Sys_Error(const char* fmt, ...) Q_PRINTF_LIKE(1, 2);
+[[noreturn]] void Sys_Quit();
+
+// Paths.
+const char* Sys_DefaultInstallPath();
+const char* Sys_DefaultHomePath();
+const char* Sys_Cwd();
+const char* Sys_BinaryPath();
+// Sets the program's directory (and the install path that copies it); main calls it.
+void Sys_SetBinaryPath(const char* path);
+// Finds the directory of the running executable; empty when it cannot be read.
+void Sys_FindBinaryPath(char* out, int outSize);
+
+// Directory listing and creation (platform/sys_files.cpp). The list is a zone array of
+// zone strings ended by a null pointer, or null when nothing was found.
+char** Sys_ListFiles(const char* directory, const char* extension, const char* filter,
+                     int* numFiles, int wantSubs);
+void Sys_FreeFileList(char** list);
+bool Sys_Mkdir(const char* path);  // 0750; an existing directory counts as success
+
+// Joins argv[1..] into one line, quoting arguments with blanks; false when it does not fit.
+bool Sys_JoinCommandLine(int argc, const char* const* argv, char* out, int outSize);
+
+// Small services with nothing to do on this platform.
+char* Sys_GetClipboardData();
+bool Sys_LowPhysicalMemory();
+void Sys_Init();
+void Sys_ShowConsole(int level, int flag);
+
+// Game-module loading (platform/sys_module.cpp): at most one module is open at a time.
+#include "shared/g_public.h"
+#define GAME_MODULE_FILE "vdgameppc.so"
+#define GAME_MODULE_DEFAULT_DIR "Halvex"  // tried after "fs_game" under every root
+gameexport_t* Sys_GetGameAPI(gameimport_t* imports);  // fatal when no root holds the module
+void* Sys_LoadCgame(vmMain_t* entry, vmSyscall_t syscall);  // the module handle, or null
+void Sys_UnloadGame();
+
+// The input device pump and its shutdown (the input layer).
+void IN_Frame();
+void IN_Shutdown();
+
+// Test seams. A fake clock replaces the wall clock: it returns its own time and then
+// advances by the step, so busy-waiting code still moves forward.
+void Sys_SetFakeClock(bool enabled, int startMsec = 0, int stepPerRead = 0);
+void Sys_AdvanceFakeClock(int msec);
+// While capturing, Sys_Print appends to a buffer instead of writing to the stream.
+void Sys_CaptureOutput(bool capture);
+std::string Sys_TakeCapturedOutput();
+// Where Sys_Print writes when not capturing (stdout by default; death tests use stderr).
+void Sys_SetOutputStream(FILE* stream);
+// Empties the platform event queue, freeing the data blocks.
+void Sys_ClearEvents();
+// Forgets the home path so the next Sys_DefaultHomePath builds it again.
+void Sys_ResetHomePath();

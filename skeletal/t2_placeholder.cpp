@@ -1,0 +1,3 @@
+// Placeholder for the skeletal model system, which is not built yet: it defines the entry points the other
+// subsystems call, does nothing visible, and is deleted when the real subsystem lands.
+#include "skeletal/skeletal.h"
