@@ -259,8 +259,13 @@ TEST_F(CmdTest, VstrEchoAndCmdlist) {
   const std::string all = Run("cmdlist");
   EXPECT_NE(all.find(" cmdlist\n"), std::string::npos);
   EXPECT_EQ(all.find("matching"), std::string::npos);
-  const std::string some = Run("cmdlist exec*");
-  EXPECT_NE(some.find(" exec\n execq\n"), std::string::npos) << some;
+  // Newest first.
+  Cmd_AddCommand("zz_older", Other_f);
+  Cmd_AddCommand("zz_newer", Other_f);
+  const std::string some = Run("cmdlist ZZ_*");
+  Cmd_RemoveCommand("zz_older");
+  Cmd_RemoveCommand("zz_newer");
+  EXPECT_NE(some.find(" zz_newer\n zz_older\n"), std::string::npos) << some;
   EXPECT_NE(some.find("\n2 matching commands\n"), std::string::npos) << some;
 }
 
