@@ -317,6 +317,20 @@ int Z_Size(void* pvAddress) {
   return header->iSize;
 }
 
+int Z_IsFromZone(const void* pvAddress, memtag_t eTag) {
+  // Walks the lists rather than reading in front of the pointer: the question is asked of
+  // pointers that may not be blocks at all.
+  if (!pvAddress) return 0;
+  if (IsStaticBlock(HeaderOf(pvAddress))) return (eTag == TAG_ALL || eTag == TAG_STATIC) ? 1 : 0;
+  for (const zoneHeader_t* head : {&TheZone.Header, &gUncountedHead}) {
+    for (const zoneHeader_t* h = head->pNext; h; h = h->pNext) {
+      if (reinterpret_cast<const byte*>(h + 1) == pvAddress)
+        return (eTag == TAG_ALL || h->eTag == eTag) ? 1 : 0;
+    }
+  }
+  return 0;
+}
+
 int Z_MemSize(memtag_t eTag) {
   if (eTag < 0 || eTag >= TAG_COUNT) return 0;
   return ClampToInt(TheZone.Stats.iSizesPerTag[eTag]);

@@ -27,6 +27,8 @@ int Z_Free(void* ptr);
 void Z_TagFree(memtag_t tag);
 int Z_Size(void* ptr);
 int Z_MemSize(memtag_t tag);
+// 1 when the pointer is the data of a live block of the tag (TAG_ALL: of any tag).
+int Z_IsFromZone(const void* ptr, memtag_t tag);
 void Z_MorphMallocTag(void* ptr, memtag_t newTag);
 void Z_Validate();
 void Com_TouchMemory();

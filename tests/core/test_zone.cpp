@@ -104,6 +104,28 @@ TEST_F(ZoneTest, CountersFollowTagsAndMorphs) {
   EXPECT_EQ(Z_MemSize(TAG_SMALL), 0);
 }
 
+TEST_F(ZoneTest, IsFromZoneKnowsLiveBlocksAndTheirTags) {
+  void* model = Z_Malloc(16, TAG_MODEL);
+  char onStack[32] = {};
+  struct Case {
+    const void* ptr;
+    memtag_t tag;
+    int expected;
+  } cases[] = {
+      {model, TAG_MODEL, 1},
+      {model, TAG_ALL, 1},
+      {model, TAG_SMALL, 0},
+      {static_cast<char*>(model) + 1, TAG_MODEL, 0},  // inside a block is not a block
+      {onStack + 16, TAG_ALL, 0},
+      {nullptr, TAG_ALL, 0},
+      {CopyString("7"), TAG_STATIC, 1},
+      {CopyString(""), TAG_SMALL, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Z_IsFromZone(c.ptr, c.tag), c.expected) << c.ptr;
+  Z_Free(model);
+  EXPECT_EQ(Z_IsFromZone(model, TAG_MODEL), 0);
+}
+
 TEST_F(ZoneTest, TagFreeTakesOneTagOrAll) {
   std::vector<void*> kept;
   for (int i = 0; i < 5; i++) Z_Malloc(10 + i, TAG_GP2);
