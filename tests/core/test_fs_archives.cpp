@@ -133,8 +133,12 @@ TEST_F(FsArchiveTest, DamagedArchivesAreReportedAndSkipped) {
     }
     EXPECT_EQ(ReadAll("good.txt"), "good-data");
     EXPECT_EQ(ReadAll("loose.txt"), "loose-data");
-    if (c.one) EXPECT_EQ(ReadAll("one.txt"), c.one);
-    if (c.two) EXPECT_EQ(ReadAll("two.txt"), c.two);
+    if (c.one) {
+      EXPECT_EQ(ReadAll("one.txt"), c.one);
+    }
+    if (c.two) {
+      EXPECT_EQ(ReadAll("two.txt"), c.two);
+    }
     // Whatever happened, every handle was given back.
     EXPECT_EQ(OpenHandles(), 0);
   }

@@ -13,7 +13,9 @@ namespace {
 std::vector<std::string> Names(char** list, int n) {
   std::vector<std::string> v;
   for (int i = 0; i < n; i++) v.emplace_back(list[i]);
-  if (list) EXPECT_EQ(list[n], nullptr);
+  if (list) {
+    EXPECT_EQ(list[n], nullptr);
+  }
   return v;
 }
 
