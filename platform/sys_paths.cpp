@@ -9,7 +9,9 @@
 
 static char binaryPath[MAX_SYS_PATH];
 static char installPath[MAX_SYS_PATH];
-static char homePath[MAX_SYS_PATH];
+// Room for the install path, "/." and a name of up to MAX_QPATH characters, so the
+// home path is never cut short into some other directory.
+static char homePath[MAX_SYS_PATH + 2 + MAX_QPATH + 1];
 static char cwdBuffer[MAX_SYS_PATH];
 
 static void CopyPath(char* dest, const char* src) {
@@ -71,7 +73,7 @@ const char* Sys_DefaultHomePath() {
     return homePath;
   }
   const char* name = com_homepath->string[0] ? com_homepath->string : "halvex";
-  snprintf(homePath, sizeof(homePath), "%s/.%s", Sys_DefaultInstallPath(), name);
+  snprintf(homePath, sizeof(homePath), "%s/.%.*s", Sys_DefaultInstallPath(), MAX_QPATH, name);
   return homePath;
 }
 
