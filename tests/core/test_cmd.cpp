@@ -13,6 +13,7 @@
 #include "support/console_state.h"
 #include "support/errors.h"
 #include "support/temp_tree.h"
+#include "support/expect_fatal.h"
 
 namespace {
 
@@ -218,13 +219,7 @@ TEST_F(CmdTest, InsertedTextRunsBeforeTheRest) {
 }
 
 TEST_F(CmdTest, BadExecWhenIsFatal) {
-  EXPECT_EXIT(
-      {
-        Sys_CaptureOutput(false);
-        Sys_SetOutputStream(stderr);
-        Cbuf_ExecuteText(7, "rec x");
-      },
-      ::testing::ExitedWithCode(3), "Cbuf_ExecuteText: bad exec_when");
+  EXPECT_FATAL(Cbuf_ExecuteText(7, "rec x"), "Cbuf_ExecuteText: bad exec_when");
 }
 
 TEST_F(CmdTest, ExecRunsTheScriptBeforeWhatFollowed) {

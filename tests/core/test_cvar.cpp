@@ -13,6 +13,7 @@
 #include "support/console_state.h"
 #include "support/errors.h"
 #include "support/temp_tree.h"
+#include "support/expect_fatal.h"
 
 namespace {
 
@@ -436,13 +437,7 @@ TEST_F(CvarTest, ChangingAndRemovingVariablesReturnsTheirMemory) {
 TEST_F(CvarTest, FullRegistryIsFatalAndAnUnsetRecordIsReused) {
   int made = cvar_numIndexes;
   for (; made < MAX_CVARS; made++) Cvar_Get(va("fill%d", made), "1", CVAR_USER_CREATED);
-  EXPECT_EXIT(
-      {
-        Sys_CaptureOutput(false);
-        Sys_SetOutputStream(stderr);
-        Cvar_Get("onemore", "1", 0);
-      },
-      ::testing::ExitedWithCode(3), "Too many cvars");
+  EXPECT_FATAL(Cvar_Get("onemore", "1", 0), "Too many cvars");
 
   cvar_t* victim = Cvar_FindVar("fill5000");
   ASSERT_NE(victim, nullptr);
@@ -456,13 +451,7 @@ TEST_F(CvarTest, FullRegistryIsFatalAndAnUnsetRecordIsReused) {
   EXPECT_EQ(Cvar_Get("twomore", "1", 0), nullptr);
   com_errorEntered = qfalse;
 
-  EXPECT_EXIT(
-      {
-        Sys_CaptureOutput(false);
-        Sys_SetOutputStream(stderr);
-        Cvar_Get(nullptr, "1", 0);
-      },
-      ::testing::ExitedWithCode(3), "Cvar_Get: NULL parameter");
+  EXPECT_FATAL(Cvar_Get(nullptr, "1", 0), "Cvar_Get: NULL parameter");
 }
 
 // ---- configuration file ---------------------------------------------------------------------------

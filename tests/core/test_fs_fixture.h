@@ -13,6 +13,7 @@
 #include "support/errors.h"
 #include "support/temp_tree.h"
 #include "support/zip_writer.h"
+#include "support/expect_fatal.h"
 
 class FsTest : public ::testing::Test {
  protected:
@@ -87,12 +88,3 @@ class FsTest : public ::testing::Test {
   TempTree tree;
 };
 
-// A fatal error ends the process with status 3; its text goes to stderr for the matcher.
-#define EXPECT_FS_FATAL(stmt, regex)  \
-  EXPECT_EXIT(                        \
-      {                               \
-        Sys_CaptureOutput(false);     \
-        Sys_SetOutputStream(stderr);  \
-        stmt;                         \
-      },                              \
-      ::testing::ExitedWithCode(3), regex)

@@ -135,7 +135,7 @@ TEST_F(FsHandleTest, SeeksGiveTheSameBytesOnLooseFilesAndArchiveEntries) {
   }
   fileHandle_t f;
   FS_FOpenFileRead("loose.dat", &f, qfalse);
-  EXPECT_FS_FATAL(FS_Seek(f, 0, 7), "Bad origin in FS_Seek");
+  EXPECT_FATAL(FS_Seek(f, 0, 7), "Bad origin in FS_Seek");
   FS_FCloseFile(f);
 }
 
@@ -184,9 +184,9 @@ TEST_F(FsHandleTest, ReadByModeRecordsTheLengthAndWritesGoBelowHomeOnly) {
   EXPECT_NE(f, 0);
   FS_FCloseFile(f);
   EXPECT_TRUE(tree.Exists("homeroot/base/made.pk3"));
-  EXPECT_FS_FATAL(FS_FOpenFileWrite("x.pk3", qtrue), "FS_FOpenFileWrite: Not allowed to manipulate '.*x.pk3' due to pk3 extension");
-  EXPECT_FS_FATAL(FS_FOpenFileAppend("lib.SO"), "FS_FOpenFileAppend: Not allowed to manipulate");
-  EXPECT_FS_FATAL(FS_FOpenFileByMode("x", &f, static_cast<fsMode_t>(9)), "FSH_FOpenFile: bad mode");
+  EXPECT_FATAL(FS_FOpenFileWrite("x.pk3", qtrue), "FS_FOpenFileWrite: Not allowed to manipulate '.*x.pk3' due to pk3 extension");
+  EXPECT_FATAL(FS_FOpenFileAppend("lib.SO"), "FS_FOpenFileAppend: Not allowed to manipulate");
+  EXPECT_FATAL(FS_FOpenFileByMode("x", &f, static_cast<fsMode_t>(9)), "FSH_FOpenFile: bad mode");
 }
 
 TEST_F(FsHandleTest, AppendSyncIsOnDiskWhenWriteReturns) {
@@ -215,7 +215,7 @@ TEST_F(FsHandleTest, AWriteHandleKeepsWorkingWhileTheSearchPathsAreRebuilt) {
   FS_FCloseFile(log);
   EXPECT_EQ(tree.Read("homeroot/base/log.txt"), "ab");
   FS_Shutdown();
-  EXPECT_FS_FATAL(FS_Write("c", 1, log), "Filesystem call made without initialization");
+  EXPECT_FATAL(FS_Write("c", 1, log), "Filesystem call made without initialization");
 }
 
 TEST_F(FsHandleTest, DeleteAndMoveStayBelowHomeAndAFailedMoveLosesNothing) {
@@ -240,8 +240,8 @@ TEST_F(FsHandleTest, DeleteAndMoveStayBelowHomeAndAFailedMoveLosesNothing) {
 
   EXPECT_EQ(FS_DeleteUserGenFile("saves/b.sav"), 0);
   EXPECT_FALSE(tree.Exists("homeroot/base/saves/b.sav"));
-  EXPECT_FS_FATAL(FS_DeleteUserGenFile("z.pk3"), "FS_HomeRemove: Not allowed to manipulate");
-  EXPECT_FS_FATAL(FS_MoveUserGenFile("a.sav", "b.so"), "FS_MoveUserGenFile: Not allowed");
+  EXPECT_FATAL(FS_DeleteUserGenFile("z.pk3"), "FS_HomeRemove: Not allowed to manipulate");
+  EXPECT_FATAL(FS_MoveUserGenFile("a.sav", "b.so"), "FS_MoveUserGenFile: Not allowed");
 }
 
 TEST_F(FsHandleTest, RootRelativeReadsStayBelowTheRoots) {
@@ -261,9 +261,9 @@ TEST_F(FsHandleTest, RootRelativeReadsStayBelowTheRoots) {
 TEST_F(FsTest, CallsBeforeStartAreFatal) {
   fileHandle_t f;
   char b;
-  EXPECT_FS_FATAL(FS_FOpenFileRead("x", &f, qfalse), "Filesystem call made without initialization");
-  EXPECT_FS_FATAL(FS_Read(&b, 1, 3), "Filesystem call made without initialization");
-  EXPECT_FS_FATAL(FS_ReadFile("x", nullptr), "Filesystem call made without initialization");
+  EXPECT_FATAL(FS_FOpenFileRead("x", &f, qfalse), "Filesystem call made without initialization");
+  EXPECT_FATAL(FS_Read(&b, 1, 3), "Filesystem call made without initialization");
+  EXPECT_FATAL(FS_ReadFile("x", nullptr), "Filesystem call made without initialization");
 }
 
 }  // namespace

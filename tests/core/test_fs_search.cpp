@@ -140,9 +140,9 @@ TEST_F(FsSearchTest, GameBaseOnTheCommandLineCountsAsNoMod) {
 }
 
 TEST_F(FsSearchTest, StartWithoutDefaultCfgIsFatal) {
-  EXPECT_FS_FATAL(FS_InitFilesystem(), "Couldn't load default.cfg");
+  EXPECT_FATAL(FS_InitFilesystem(), "Couldn't load default.cfg");
   tree.Write("baseroot/base/default.cfg", "");
-  EXPECT_FS_FATAL(FS_InitFilesystem(), "Couldn't load default.cfg");
+  EXPECT_FATAL(FS_InitFilesystem(), "Couldn't load default.cfg");
 }
 
 TEST_F(FsSearchTest, RestartIntoAFolderWithoutDefaultCfgFallsBack) {

@@ -10,6 +10,7 @@
 #include "core/core.h"
 #include "platform/platform.h"
 #include "support/errors.h"
+#include "support/expect_fatal.h"
 
 namespace {
 
@@ -124,19 +125,9 @@ TEST(MsgBitsDeathTest, AlignedOverflowWithoutPermissionIsFatal) {
   byte data[8];
   msg_t msg;
   MSG_Init(&msg, data, sizeof(data));
-  EXPECT_EXIT(
-      {
-        Sys_SetOutputStream(stderr);
-        MSG_WriteData(&msg, "0123456789", 9);
-      },
-      ::testing::ExitedWithCode(3), "MSG_GetSpace: overflow without allowoverflow set");
+  EXPECT_FATAL(MSG_WriteData(&msg, "0123456789", 9), "MSG_GetSpace: overflow without allowoverflow set");
   msg.allowoverflow = 1;
-  EXPECT_EXIT(
-      {
-        Sys_SetOutputStream(stderr);
-        MSG_WriteData(&msg, "0123456789", 9);
-      },
-      ::testing::ExitedWithCode(3), "MSG_GetSpace: 9 is > full buffer size");
+  EXPECT_FATAL(MSG_WriteData(&msg, "0123456789", 9), "MSG_GetSpace: 9 is > full buffer size");
 }
 
 TEST_F(MsgBitsTest, EndTestingReadersGiveMinusOneWithoutReading) {

@@ -12,6 +12,7 @@
 #include "core/cvar.h"
 #include "platform/platform.h"
 #include "support/temp_tree.h"
+#include "support/expect_fatal.h"
 
 namespace {
 
@@ -65,14 +66,6 @@ class PrintErrorTest : public ::testing::Test {
   TempTree tree;
 };
 
-#define EXPECT_FATAL(stmt, regex)                                                           \
-  EXPECT_EXIT(                                                                             \
-      {                                                                                    \
-        Sys_CaptureOutput(false);                                                          \
-        Sys_SetOutputStream(stderr);                                                       \
-        stmt;                                                                              \
-      },                                                                                   \
-      ::testing::ExitedWithCode(3), regex)
 
 // ---- printing ----------------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include "core/core.h"
 #include "core/cvar.h"
 #include "platform/platform.h"
+#include "support/expect_fatal.h"
 
 namespace {
 
@@ -47,15 +48,6 @@ int& HeaderMarker(void* data) {
   return *(int*)((char*)data - (Z_BlockOverhead() - (int)sizeof(int)));
 }
 
-// Death tests print through stderr so that the matcher sees the fatal message.
-#define EXPECT_FATAL(stmt, regex)                                                           \
-  EXPECT_EXIT(                                                                             \
-      {                                                                                    \
-        Sys_CaptureOutput(false);                                                          \
-        Sys_SetOutputStream(stderr);                                                       \
-        stmt;                                                                              \
-      },                                                                                   \
-      ::testing::ExitedWithCode(3), regex)
 
 TEST_F(ZoneTest, StaticBlocksCostNothingAndIgnoreFree) {
   void* zero1 = Z_Malloc(0, TAG_SMALL);

@@ -8,6 +8,7 @@
 #include "core/cvar.h"
 #include "platform/platform.h"
 #include "support/temp_tree.h"
+#include "support/expect_fatal.h"
 
 namespace {
 
@@ -156,12 +157,7 @@ TEST(SysJoin, LineThatDoesNotFitIsRefused) {
 }
 
 TEST(SysDeathTest, ErrorPrintsAndExitsWithThree) {
-  EXPECT_EXIT(
-      {
-        Sys_SetOutputStream(stderr);
-        Sys_Error("broken %d", 7);
-      },
-      ::testing::ExitedWithCode(3), "broken 7\n");
+  EXPECT_FATAL(Sys_Error("broken %d", 7), "broken 7\n");
 }
 
 TEST(SysDeathTest, QuitExitsWithZero) {

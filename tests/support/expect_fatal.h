@@ -8,10 +8,11 @@
 
 #include "platform/platform.h"
 
-#define EXPECT_FATAL(statement, regex)        \
-  EXPECT_EXIT(                                \
-      {                                       \
-        Sys_SetOutputStream(stderr);          \
-        statement;                            \
-      },                                      \
+#define EXPECT_FATAL(statement, regex) \
+  EXPECT_EXIT(                         \
+      {                                \
+        Sys_CaptureOutput(false);      \
+        Sys_SetOutputStream(stderr);   \
+        statement;                     \
+      },                               \
       ::testing::ExitedWithCode(3), regex)
