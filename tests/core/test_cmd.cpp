@@ -13,6 +13,7 @@
 #include "support/console_state.h"
 #include "support/errors.h"
 #include "support/temp_tree.h"
+#include "support/test_fs.h"
 #include "support/expect_fatal.h"
 
 namespace {
@@ -44,16 +45,8 @@ class CmdTest : public ::testing::Test {
 
   // Starts the file system on a temporary base directory holding the given files.
   void StartFileSystem(const std::vector<std::pair<std::string, std::string>>& files) {
-    tree.Mkdir("baseroot/base");
-    tree.Mkdir("homeroot");
     for (const auto& [name, text] : files) tree.Write("baseroot/base/" + name, text);
-    Cvar_Set("fs_basepath", tree.Path("baseroot").c_str());
-    Cvar_Set("fs_homepath", tree.Path("homeroot").c_str());
-    Cvar_Set("fs_cdpath", "");
-    Cvar_Set("fs_game", "");
-    Cvar_Set("fs_basegame", "");
-    FS_Startup("base");
-    Sys_TakeCapturedOutput();
+    StartTestFileSystem(tree);
   }
 
   static std::string Run(const char* line) {

@@ -13,6 +13,7 @@
 #include "support/console_state.h"
 #include "support/errors.h"
 #include "support/temp_tree.h"
+#include "support/test_fs.h"
 #include "support/expect_fatal.h"
 
 namespace {
@@ -457,14 +458,7 @@ TEST_F(CvarTest, FullRegistryIsFatalAndAnUnsetRecordIsReused) {
 // ---- configuration file ---------------------------------------------------------------------------
 
 TEST_F(CvarTest, WriteVariablesSortsAndWritesSafeSetaLines) {
-  tree.Mkdir("baseroot/base");
-  tree.Mkdir("homeroot");
-  Cvar_Set("fs_basepath", tree.Path("baseroot").c_str());
-  Cvar_Set("fs_homepath", tree.Path("homeroot").c_str());
-  Cvar_Set("fs_cdpath", "");
-  Cvar_Set("fs_game", "");
-  Cvar_Set("fs_basegame", "");
-  FS_Startup("base");
+  StartTestFileSystem(tree);
 
   Cvar_Get("a_b", "1", CVAR_ARCHIVE);
   Cvar_Get("ab", "2", CVAR_ARCHIVE);

@@ -12,6 +12,7 @@
 #include "core/cvar.h"
 #include "platform/platform.h"
 #include "support/temp_tree.h"
+#include "support/test_fs.h"
 #include "support/expect_fatal.h"
 
 namespace {
@@ -40,16 +41,8 @@ class PrintErrorTest : public ::testing::Test {
 
   // Starts the file system on a temporary base directory, with home inside it.
   void StartFileSystem() {
-    tree.Mkdir("base/base");
-    tree.Mkdir("home");
-    Cvar_Set("fs_basepath", tree.Path("base").c_str());
-    Cvar_Set("fs_homepath", tree.Path("home").c_str());
-    Cvar_Set("fs_cdpath", "");
-    Cvar_Set("fs_game", "");
-    Cvar_Set("fs_basegame", "");
-    FS_Startup("base");
+    StartTestFileSystem(tree, "base", "home");
     ASSERT_TRUE(FS_Initialized());
-    Sys_TakeCapturedOutput();
   }
 
   // Raises an error and hands the caught level to the frame loop's clean-up.
