@@ -1,0 +1,80 @@
+// Fuzz target: a hostile level image is read into the world clip map as the map loader does,
+// and a loaded one is then walked by point, box and area queries and traces.
+#include <cstdint>
+
+#include "core/cmd.h"
+#include "core/core.h"
+#include "core/cvar.h"
+#include "platform/platform.h"
+#include "server/collision/cm_local.h"
+
+namespace {
+
+void InitOnce() {
+  static const bool done = [] {
+    Sys_CaptureOutput(true);
+    Cvar_Init();
+    Com_InitZoneMemory();
+    Cbuf_Init();
+    Cmd_Init();
+    return true;
+  }();
+  (void)done;
+}
+
+void Exercise() {
+  CM_InitBoxHull();
+  CM_FloodAreaConnections(&cmg);
+  CM_CleanLeafCache();
+
+  volatile unsigned sink = 0;
+  for (int c = -1; c <= cmg.numClusters; c++) {
+    const byte* row = CM_ClusterPVS(c);
+    for (int i = 0; i < cmg.clusterBytes; i++) sink = sink + row[i];
+  }
+  byte areabits[MAX_MAP_AREA_BYTES] = {};
+  for (int a = -1; a < cmg.numAreas; a++) sink = sink + CM_WriteAreaBits(areabits, a);
+
+  const vec3_t points[] = {{0, 0, 0}, {100, -50, 20}, {-300, 200, 64}, {1e6f, 0, -1e6f}};
+  const vec3_t mins = {-16, -16, -24}, maxs = {16, 16, 32};
+  int leafs[64];
+  for (const auto& p : points) {
+    sink = sink + CM_PointContents(p, 0);
+    vec3_t bmin, bmax;
+    VectorAdd(p, mins, bmin);
+    VectorAdd(p, maxs, bmax);
+    sink = sink + CM_BoxLeafnums(bmin, bmax, leafs, 64, nullptr);
+    byte snap[MAX_MAP_AREA_BYTES];
+    CM_SnapPVS(p, snap);
+  }
+  trace_t tr;
+  for (int model = 0; model < cmg.numSubModels && model < 8; model++) {
+    for (const auto& p : points) {
+      CM_BoxTrace(&tr, p, points[1], nullptr, nullptr, model, -1);
+      CM_BoxTrace(&tr, p, points[2], mins, maxs, model, -1);
+      CM_BoxTrace(&tr, p, p, mins, maxs, model, -1);
+    }
+    sink = sink + CM_ModelContents(model, -1);
+  }
+  CM_TempBoxModel(mins, maxs);
+  CM_BoxTrace(&tr, points[0], points[2], mins, maxs, BOX_MODEL_HANDLE, -1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1u << 22)) return 0;
+  InitOnce();
+  CM_ClearMap();
+  Z_TagFree(TAG_BSP);
+  try {
+    CM_LoadLumps(cmg, data, static_cast<int>(size), "maps/fuzz.bsp");
+    Exercise();
+  } catch (int) {
+    // A drop error is the loader's answer to a bad file.
+  }
+  Com_ResetErrorState();
+  CM_ClearMap();
+  Sys_TakeCapturedOutput();
+  return 0;
+}
