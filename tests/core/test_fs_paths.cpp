@@ -106,7 +106,7 @@ TEST_F(FsPathTest, CreatePathMakesEveryDirectoryButTheLast) {
 TEST_F(FsPathTest, CreatePathUnderAFileIsFatal) {
   tree.Write("plain", "x");
   const std::string p = tree.Path("plain/sub/file");
-  EXPECT_FS_FATAL(FS_CreatePath(p.c_str()), "FS_CreatePath: failed to create path");
+  EXPECT_FATAL(FS_CreatePath(p.c_str()), "FS_CreatePath: failed to create path");
 }
 
 }  // namespace
