@@ -20,6 +20,8 @@
 #include "server/collision/cm_local.h"
 #include "support/level_builder.h"
 
+#include "bench/bench_ratio.h"
+
 namespace {
 
 constexpr int kPillarSide = 48;  // 48 x 48 pillars and the floor
@@ -187,29 +189,15 @@ BENCHMARK(BM_CmBoxTrace);
 BENCHMARK(BM_PeerBoxSweep);
 BENCHMARK(BM_CmLoadLevel)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per trace so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto ratio = [&](const char* peer, const char* ours, const char* what) {
-    const auto p = reporter.times.find(peer), o = reporter.times.find(ours);
-    if (p != reporter.times.end() && o != reporter.times.end() && o->second > 0)
-      std::printf("%s: collision model is %.2fx the peer's speed\n", what, p->second / o->second);
-  };
-  ratio("BM_PeerRayTest", "BM_CmPointTrace", "point traces");
-  ratio("BM_PeerBoxSweep", "BM_CmBoxTrace", "32-unit box traces");
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarksWithRatios(argc, argv, [](const BenchTimes& t) {
+    auto ratio = [&](const char* peer, const char* ours, const char* what) {
+      if (const double r = t.Ratio(peer, ours))
+        std::printf("%s: collision model is %.2fx the peer's speed\n", what, r);
+    };
+    ratio("BM_PeerRayTest", "BM_CmPointTrace", "point traces");
+    ratio("BM_PeerBoxSweep", "BM_CmBoxTrace", "32-unit box traces");
+  });
 }

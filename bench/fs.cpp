@@ -15,6 +15,8 @@
 #include "core/cvar.h"
 #include "platform/platform.h"
 
+#include "bench/bench_ratio.h"
+
 namespace {
 
 struct Fixture {
@@ -146,34 +148,15 @@ void BM_InitFilesystem100Archives(benchmark::State& state) {
 }
 BENCHMARK(BM_InitFilesystem100Archives)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time so the peer ratio can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      // Keyed by the function name, without suffixes such as "/real_time".
-      const std::string name = r.benchmark_name();
-      times[name.substr(0, name.find('/'))] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto ours = reporter.times.find("BM_ReadFileEveryEntry");
-  const auto peer = reporter.times.find("BM_UnzipToolEveryEntry");
-  if (ours != reporter.times.end() && peer != reporter.times.end() && ours->second > 0)
-    printf("ratio unzip -p / FS_ReadFile: %.2f (above 1 means the engine is faster)\n",
-           peer->second / ours->second);
+  const int rc = RunBenchmarksWithRatios(argc, argv, [](const BenchTimes& t) {
+    if (const double r = t.Ratio("BM_UnzipToolEveryEntry", "BM_ReadFileEveryEntry"))
+      printf("ratio unzip -p / FS_ReadFile: %.2f (above 1 means the engine is faster)\n", r);
+  });
   if (FS_Initialized()) FS_Shutdown();
   std::error_code ec;
   std::filesystem::remove_all(Setup().root, ec);
-  benchmark::Shutdown();
-  return 0;
+  return rc;
 }

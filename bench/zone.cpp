@@ -10,6 +10,8 @@
 
 #include "core/core.h"
 
+#include "bench/bench_ratio.h"
+
 namespace {
 
 constexpr int kLiveSlots = 1024;
@@ -75,28 +77,11 @@ void BM_Heap(benchmark::State& state) {
 BENCHMARK(BM_Zone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Heap)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration so the ratio can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto zone = reporter.times.find("BM_Zone");
-  auto heap = reporter.times.find("BM_Heap");
-  if (zone != reporter.times.end() && heap != reporter.times.end() && heap->second > 0) {
-    printf("zone/heap time ratio: %.2f (Z_Malloc/Z_Free takes %.2fx the time of malloc/free)\n",
-           zone->second / heap->second, zone->second / heap->second);
-  }
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarksWithRatios(argc, argv, [](const BenchTimes& t) {
+    if (const double r = t.Ratio("BM_Zone", "BM_Heap"))
+      printf("zone/heap time ratio: %.2f (Z_Malloc/Z_Free takes %.2fx the time of malloc/free)\n", r, r);
+  });
 }
