@@ -218,17 +218,8 @@ TEST(ComStartupDeathTest, CoreCommandsAndTheSpeedsLog) {
 
 // ---- the real program ---------------------------------------------------------------------
 
-std::string ProgramPath() {
-  char exe[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-  if (n <= 0) {
-    return "";
-  }
-  exe[n] = 0;
-  std::string dir(exe);
-  dir.resize(dir.rfind('/'));
-  return dir + "/../halvex";  // tests/test_core beside the build's halvex
-}
+// The build's own program, which the test program is made to depend on.
+std::string ProgramPath() { return HALVEX_PROGRAM; }
 
 struct RunResult {
   int status = -1;
