@@ -24,6 +24,8 @@ intptr_t VM_DllSyscall(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_
   return 0;
 }
 void CL_ShutdownCGame() {}
+void CL_MapLoading() {}
 void SCR_StopCinematic(int) {}
+int CL_IsRunningInGameCinematic() { return 0; }
 
 rendererExport_t re;

@@ -31,7 +31,10 @@ intptr_t VM_DllSyscall(intptr_t trap, intptr_t a1, intptr_t a2, intptr_t a3, int
                        intptr_t a6, intptr_t a7, intptr_t a8, intptr_t a9, intptr_t a10,
                        intptr_t a11, intptr_t a12, intptr_t a13, intptr_t a14, intptr_t a15);
 void CL_ShutdownCGame();
+// The server is about to spawn a local level: the client prepares for it and (re)connects.
+void CL_MapLoading();
 void SCR_StopCinematic(int handle);
+int CL_IsRunningInGameCinematic();  // 1 while an in-game film plays
 
 // The client's copy of the renderer's export table; all null while no renderer is loaded.
 extern rendererExport_t re;

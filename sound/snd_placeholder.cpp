@@ -7,3 +7,4 @@ int s_entityWavVol[1024];
 int SND_RegisterAudio_LevelLoadEnd(int) { return 0; }
 int SND_FreeOldestSound() { return 0; }
 void S_ClearSoundBuffer() {}
+void Music_SetLevelName(const char*) {}

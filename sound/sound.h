@@ -13,3 +13,6 @@ extern int s_entityWavVol[1024];
 
 // Empties the output buffer; the file system calls it before slow file operations.
 void S_ClearSoundBuffer();
+
+// The level whose dynamic-music set is to be used from now on.
+void Music_SetLevelName(const char* psLevelName);

@@ -1,0 +1,224 @@
+// The renderer's export table as the client, the server and the zone see it: 149 slots in
+// a fixed order, 71-146 the skeletal model system's. Leans on shared/t2_public.h.
+#pragma once
+
+#include "shared/q_shared.h"
+#include "shared/t2_public.h"
+
+#define REF_API_VERSION 13
+
+struct glconfig_s;
+typedef struct glconfig_s glconfig_t;
+struct refEntity_s;
+typedef struct refEntity_s refEntity_t;
+struct refdef_s;
+typedef struct refdef_s refdef_t;
+struct polyVert_s;
+typedef struct polyVert_s polyVert_t;
+struct markFragment_s;
+typedef struct markFragment_s markFragment_t;
+struct orientation_s;
+typedef struct orientation_s orientation_t;
+struct rendererImport_s;
+typedef struct rendererImport_s rendererImport_t;
+
+typedef enum {
+  STEREO_CENTER,
+  STEREO_LEFT,
+  STEREO_RIGHT,
+} stereoFrame_t;
+
+// What a level change asks the renderer to throw away.
+typedef enum {
+  eForceReload_NOTHING,
+  eForceReload_BSP,
+  eForceReload_MODELS,
+  eForceReload_ALL,
+} ForceReload_e;
+
+typedef struct {
+  void (*Shutdown)(qboolean destroyWindow, qboolean restarting);  // 0
+  void (*BeginRegistration)(glconfig_t* config);  // 1
+  qhandle_t (*RegisterModel)(const char* name);  // 2
+  qhandle_t (*RegisterSkin)(const char* name);  // 3
+  int (*GetAnimationCFG)(const char* psCFGFilename, char* psDest, int iDestSize);  // 4
+  qhandle_t (*RegisterShader)(const char* name);  // 5
+  qhandle_t (*RegisterShaderNoMip)(const char* name);  // 6
+  void (*LoadWorld)(const char* name);  // 7
+  void (*LoadImage)(const char* name, byte** pixels, int* width, int* height);  // 8
+  void (*RegisterMedia_LevelLoadBegin)(const char* psMapName, ForceReload_e eForceReload, qboolean bAllowScreenDissolve);  // 9
+  void (*RegisterMedia_LevelLoadEnd)();  // 10
+  int (*RegisterMedia_GetLevel)();  // 11
+  qboolean (*RegisterModels_LevelLoadEnd)(qboolean bDeleteEverythingNotUsedThisLevel);  // 12
+  qboolean (*RegisterImages_LevelLoadEnd)();  // 13
+  void (*SetWorldVisData)(const byte* vis);  // 14
+  void (*EndRegistration)();  // 15
+  void (*ClearScene)();  // 16
+  void (*AddRefEntityToScene)(const refEntity_t* ent);  // 17
+  void (*AddPolyToScene)(qhandle_t hShader, int numVerts, const polyVert_t* verts);  // 18
+  void (*AddLightToScene)(const vec3_t org, float intensity, float r, float g, float b);  // 19
+  void (*RenderScene)(const refdef_t* fd);  // 20
+  qboolean (*GetLighting)(const vec3_t origin, vec3_t ambientLight, vec3_t directedLight, vec3_t lightDir);  // 21
+  void (*SetColor)(const float* rgba);  // 22
+  void (*DrawStretchPic)(float x, float y, float w, float h, float s1, float t1, float s2, float t2, qhandle_t hShader);  // 23
+  void (*DrawRotatePic)(float x, float y, float w, float h, float s1, float t1, float s2, float t2, float a, qhandle_t hShader);  // 24
+  void (*DrawRotatePic2)(float x, float y, float w, float h, float s1, float t1, float s2, float t2, float a, qhandle_t hShader);  // 25
+  void (*LAGoggles)();  // 26
+  void (*Scissor)(float x, float y, float w, float h);  // 27
+  void (*DrawStretchRaw)(int x, int y, int w, int h, int cols, int rows, const byte* data, int iClient, qboolean bDirty);  // 28
+  void (*UploadCinematic)(int cols, int rows, const byte* data, int client, qboolean dirty);  // 29
+  void (*BeginFrame)(stereoFrame_t stereoFrame);  // 30
+  void (*EndFrame)(int* frontEndMsec, int* backEndMsec);  // 31
+  qboolean (*ProcessDissolve)();  // 32
+  qboolean (*InitDissolve)(qboolean bForceCircularExtroWipe);  // 33
+  void (*GetScreenShot)(byte* data, int w, int h);  // 34
+  // The picture at the requested size (buffer when resampled, else the renderer's own), or null.
+  byte* (*TempRawImage_ReadFromFile)(const char* fileName, int* width, int* height, byte* buffer,
+                                     qboolean flipVertical);  // 35
+  void (*TempRawImage_CleanUp)();  // 36
+  int (*MarkFragments)(int numPoints, const vec3_t* points, const vec3_t projection, int maxPoints, vec3_t pointBuffer, int maxFragments, markFragment_t* fragmentBuffer);  // 37
+  int (*LerpTag)(orientation_t* tag, qhandle_t model, int startFrame, int endFrame, float frac, const char* tagName);  // 38
+  void (*ModelBounds)(qhandle_t model, vec3_t mins, vec3_t maxs);  // 39
+  void (*GetLightStyle)(int style, byte* color);  // 40
+  void (*SetLightStyle)(int style, int color);  // 41
+  void (*GetBModelVerts)(int bmodelIndex, vec3_t* vec, vec3_t normal);  // 42
+  void (*WorldEffectCommand)(const char* command);  // 43
+  void (*GetModelBounds)(refEntity_t* entity, vec3_t mins, vec3_t maxs);  // 44
+  int (*RegisterFont)(const char* fontName);  // 45
+  int (*Font_HeightPixels)(const int iFontIndex, const float scale);  // 46
+  int (*Font_StrLenPixels)(const char* text, const int iFontIndex, const float scale);  // 47
+  void (*Font_DrawString)(int ox, int oy, const char* text, const float* rgba, const int iFontIndex, int iCharLimit, const float scale);  // 48
+  int (*Font_StrLenChars)(const char* text);  // 49
+  qboolean (*Language_IsAsian)();  // 50
+  qboolean (*Language_UsesSpaces)();  // 51
+  unsigned int (*AnyLanguage_ReadCharFromString)(const char* psText, int* piAdvanceCount, qboolean* pbIsTrailingPunctuation);  // 52
+  void (*unused53)();  // 53
+  void (*InitWorldEffects)();  // 54
+  void (*ClearStuffToStopTholk2CrashingThings)();  // 55
+  qboolean (*inPVS)(const vec3_t p1, const vec3_t p2);  // 56
+  void (*SVModelInit)();  // 57
+  float* (*get_tr_distortionAlpha)();  // 58
+  float* (*get_tr_distortionStretch)();  // 59
+  qboolean* (*get_tr_distortionPrePost)();  // 60
+  qboolean* (*get_tr_distortionNegate)();  // 61
+  void (*GetWindVector)(vec3_t windVector, vec3_t atPoint);  // 62
+  bool (*GetWindGusting)(vec3_t atPoint);  // 63
+  bool (*IsOutside)(vec3_t pos);  // 64
+  float (*IsOutsideCausingPain)(vec3_t pos);  // 65
+  float (*GetChanceOfSaberFizz)();  // 66
+  bool (*IsShaking)(vec3_t pos);  // 67
+  void (*AddWeatherZone)(vec3_t mins, vec3_t maxs);  // 68
+  bool (*SetTempGlobalFogColor)(vec3_t color);  // 69
+  void (*SetRangedFog)(float range);  // 70
+  // The instance registry, created on first use.
+  ITholk2InfoArray* (*TheTholk2InfoArray)();  // 71
+  int (*AddBolt)(CTholk2Info* model, const char* boneOrSurfaceName);  // 72: bolt index or -1
+  int (*AddBoltSurfNum)(CTholk2Info* model, int surfaceListIndex);  // 73: bolt index or -1
+  int (*AddSurface)(CTholk2Info* model, int surfaceNumber, int polyNumber, float baryI, float baryJ,
+                    int lod);  // 74: list index or -1
+  void (*AnimateT2Models)(CTholk2Info_v& tholk2, int time, CRagDollUpdateParams* params);  // 75
+  qboolean (*AttachEnt)(int* boltLink, CTholk2Info* parent, int bolt, int entNum, int parentModel);  // 76
+  qboolean (*AttachT2Model)(CTholk2Info* model, CTholk2Info* parent, int bolt, int parentModel);  // 77
+  // Hits of the segment on the posed models go into the empty records, sorted by distance.
+  void (*CollisionDetect)(CCollisionRecord* collRecMap, CTholk2Info_v& tholk2, const vec3_t angles,
+                          const vec3_t position, int frameNumber, int entNum, vec3_t rayStart,
+                          vec3_t rayEnd, vec3_t scale, CMiniHeap* heap, ET2_Collision eT2Collision,
+                          int useLod, float fRadius);  // 78
+  void (*CleanTholk2Models)(CTholk2Info_v& tholk2);  // 79
+  void (*CopyTholk2Instance)(CTholk2Info_v& from, CTholk2Info_v& to, int modelIndex);  // 80
+  qboolean (*DetachEnt)(int* boltLink);  // 81
+  qboolean (*DetachT2Model)(CTholk2Info* model);  // 82
+  qboolean (*GetAnimFileName)(CTholk2Info* model, char** fileName);  // 83
+  const char* (*GetAnimFileNameIndex)(qhandle_t modelHandle);  // 84
+  const char* (*GetAnimFileInternalNameIndex)(qhandle_t modelHandle);  // 85
+  int (*GetAnimIndex)(CTholk2Info* model);  // 86
+  qboolean (*GetAnimRange)(CTholk2Info* model, const char* boneName, int* startFrame, int* endFrame);  // 87
+  qboolean (*GetAnimRangeIndex)(CTholk2Info* model, int boneIndex, int* startFrame, int* endFrame);  // 88
+  qboolean (*GetBoneAnim)(CTholk2Info* model, const char* boneName, int currentTime, float* currentFrame,
+                          int* startFrame, int* endFrame, int* flags, float* animSpeed,
+                          qhandle_t* modelList);  // 89
+  qboolean (*GetBoneAnimIndex)(CTholk2Info* model, int boneIndex, int currentTime, float* currentFrame,
+                               int* startFrame, int* endFrame, int* flags, float* animSpeed,
+                               qhandle_t* modelList);  // 90
+  int (*GetBoneIndex)(CTholk2Info* model, const char* boneName, qboolean addIfNotFound);  // 91
+  qboolean (*GetBoltMatrix)(CTholk2Info_v& tholk2, int modelIndex, int boltIndex, mdxaBone_t* matrix,
+                            const vec3_t angles, const vec3_t position, int frameNumber,
+                            qhandle_t* modelList, const vec3_t scale);  // 92
+  int (*GetTholk2ModelFlags)(CTholk2Info* model);  // 93
+  const char* (*GetGLAName)(CTholk2Info* model);  // 94: null on failure
+  int (*GetParentSurface)(CTholk2Info* model, int surfaceNumber);  // 95
+  qboolean (*GetRagBonePos)(CTholk2Info_v& tholk2, const char* boneName, float* pos, float* entAngles,
+                            float* entPos, float* entScale);  // 96
+  int (*GetSurfaceIndex)(CTholk2Info* model, const char* surfaceName);  // 97
+  const char* (*GetSurfaceName)(CTholk2Info* model, int surfaceNumber);  // 98
+  int (*GetSurfaceRenderStatus)(CTholk2Info* model, const char* surfaceName);  // 99
+  int (*GetTime)(int ignored);  // 100: the animation time
+  void (*GiveMeVectorFromMatrix)(mdxaBone_t& matrix, Eorientations flags, vec3_t& vec);  // 101
+  qboolean (*HaveWeTholk2Models)(CTholk2Info_v& tholk2);  // 102
+  qboolean (*IKMove)(CTholk2Info_v& tholk2, int time, sharedIKMoveParams_t* params);  // 103
+  // The new model's number, or -1.
+  int (*InitTholk2Model)(CTholk2Info_v& tholk2, const char* fileName, int modelIndex, qhandle_t customSkin,
+                         qhandle_t customShader, int modelFlags, int lodBias);  // 104
+  qboolean (*IsPaused)(CTholk2Info* model, const char* boneName);  // 105
+  void (*ListBones)(CTholk2Info* model, int frame);  // 106
+  void (*ListSurfaces)(CTholk2Info* model);  // 107
+  void (*LoadTholk2Models)(CTholk2Info_v& tholk2, char* buffer);  // 108
+  void (*LoadSaveCodeDestructTholk2Info)(CTholk2Info_v& tholk2);  // 109
+  qboolean (*PauseBoneAnim)(CTholk2Info* model, const char* boneName, int currentTime);  // 110
+  qboolean (*PauseBoneAnimIndex)(CTholk2Info* model, int boneIndex, int currentTime);  // 111
+  qhandle_t (*PrecacheTholk2Model)(const char* fileName);  // 112
+  qboolean (*RagEffectorGoal)(CTholk2Info_v& tholk2, const char* boneName, float* pos);  // 113
+  qboolean (*RagEffectorKick)(CTholk2Info_v& tholk2, const char* boneName, float* velocity);  // 114
+  qboolean (*RagForceSolve)(CTholk2Info_v& tholk2, qboolean force);  // 115
+  qboolean (*RagPCJConstraint)(CTholk2Info_v& tholk2, const char* boneName, float* min, float* max);  // 116
+  qboolean (*RagPCJGradientSpeed)(CTholk2Info_v& tholk2, const char* boneName, float speed);  // 117
+  qboolean (*RemoveBolt)(CTholk2Info* model, int boltIndex);  // 118
+  qboolean (*RemoveBone)(CTholk2Info* model, const char* boneName);  // 119
+  qboolean (*RemoveTholk2Model)(CTholk2Info_v& tholk2, int modelIndex);  // 120
+  qboolean (*RemoveSurface)(CTholk2Info* model, int index);  // 121
+  void (*SaveTholk2Models)(CTholk2Info_v& tholk2);  // 122
+  qboolean (*SetAnimIndex)(CTholk2Info* model, int index);  // 123
+  qboolean (*SetBoneAnim)(CTholk2Info* model, const char* boneName, int startFrame, int endFrame, int flags,
+                          float animSpeed, int currentTime, float setFrame, int blendTime);  // 124
+  qboolean (*SetBoneAnimIndex)(CTholk2Info* model, int boneIndex, int startFrame, int endFrame, int flags,
+                               float animSpeed, int currentTime, float setFrame, int blendTime);  // 125
+  qboolean (*SetBoneAngles)(CTholk2Info* model, const char* boneName, const vec3_t angles, int flags,
+                            Eorientations up, Eorientations left, Eorientations forward,
+                            qhandle_t* modelList, int blendTime, int currentTime);  // 126
+  qboolean (*SetBoneAnglesIndex)(CTholk2Info* model, int boneIndex, const vec3_t angles, int flags,
+                                 Eorientations up, Eorientations left, Eorientations forward,
+                                 qhandle_t* modelList, int blendTime, int currentTime);  // 127
+  qboolean (*SetBoneAnglesMatrix)(CTholk2Info* model, const char* boneName, const mdxaBone_t& matrix,
+                                  int flags, qhandle_t* modelList, int blendTime, int currentTime);  // 128
+  qboolean (*SetBoneAnglesMatrixIndex)(CTholk2Info* model, int boneIndex, const mdxaBone_t& matrix,
+                                       int flags, qhandle_t* modelList, int blendTime,
+                                       int currentTime);  // 129
+  qboolean (*SetBoneIKState)(CTholk2Info_v& tholk2, int time, const char* boneName, int ikState,
+                             sharedSetBoneIKStateParams_t* params);  // 130
+  qboolean (*SetTholk2ModelFlags)(CTholk2Info* model, int flags);  // 131
+  void (*SetTholk2ModelIndexes)(CTholk2Info_v& tholk2, qhandle_t* modelList, qhandle_t* skinList);  // 132
+  qboolean (*SetLodBias)(CTholk2Info* model, int lodBias);  // 133
+  qboolean (*SetNewOrigin)(CTholk2Info* model, int boltIndex);  // 134
+  void (*SetRagDoll)(CTholk2Info_v& tholk2, CRagDollParams* params);  // 135
+  qboolean (*SetRootSurface)(CTholk2Info_v& tholk2, int modelIndex, const char* surfaceName);  // 136
+  qboolean (*SetShader)(CTholk2Info* model, qhandle_t customShader);  // 137
+  qboolean (*SetSkin)(CTholk2Info* model, qhandle_t customSkin, qhandle_t renderSkin);  // 138
+  qboolean (*SetSurfaceOnOff)(CTholk2Info* model, const char* surfaceName, int flags);  // 139
+  void (*SetTime)(int currentTime, int clock);  // 140: clock 0 the server's, 1 the client's
+  qboolean (*StopBoneAnim)(CTholk2Info* model, const char* boneName);  // 141
+  qboolean (*StopBoneAnimIndex)(CTholk2Info* model, int boneIndex);  // 142
+  qboolean (*StopBoneAngles)(CTholk2Info* model, const char* boneName);  // 143
+  qboolean (*StopBoneAnglesIndex)(CTholk2Info* model, int boneIndex);  // 144
+  void (*AddSkinGore)(CTholk2Info_v& tholk2, SSkinGoreData_s& gore);  // 145
+  void (*ClearSkinGore)(CTholk2Info_v& tholk2);  // 146
+  void (*unused147)();  // 147
+  void (*unused148)();  // 148
+} rendererExport_t;
+static_assert(sizeof(rendererExport_t) == 149 * sizeof(void (*)()));
+static_assert(offsetof(rendererExport_t, InitWorldEffects) == 54 * sizeof(void (*)()));
+static_assert(offsetof(rendererExport_t, TheTholk2InfoArray) == 71 * sizeof(void (*)()));
+static_assert(offsetof(rendererExport_t, SetTime) == 140 * sizeof(void (*)()));
+static_assert(offsetof(rendererExport_t, unused148) == 148 * sizeof(void (*)()));
+
+// Checks the version, copies the import table and returns the export table, or null.
+rendererExport_t* GetRefAPI(int apiVersion, rendererImport_t* rimp);

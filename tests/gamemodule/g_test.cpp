@@ -1,0 +1,206 @@
+// The test game-logic module "vdgameppc.so": the smallest module the server runs a level
+// with, keeping an honest log of every call the engine makes. It reaches the engine only
+// through its import table; compile-time switches build the error-path variants.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "shared/g_public.h"
+
+#define GAME_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+constexpr int kMaxEntities = MAX_GENTITIES;
+constexpr int kLogSize = 1 << 16;
+
+// The module's own entity and client records begin with what the engine sees.
+struct TestClient {
+  playerState_t ps;
+  int thinks;
+};
+struct TestEntity {
+  gentity_t g;
+  int moveDir;  // a field of the module's own that the engine never touches
+};
+
+gameimport_t gi;
+gameexport_t exports;
+vmSyscall_t syscallFn;
+TestEntity entities[kMaxEntities];
+TestClient client;
+char logText[kLogSize];
+int logLength;
+int levelFrames;
+
+void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void Log(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  const int room = kLogSize - logLength;
+  const int n = vsnprintf(logText + logLength, room, fmt, ap);
+  va_end(ap);
+  if (n < 0 || n >= room - 1) return;  // a full log stops growing rather than wrapping
+  // The last call also goes into a variable, so that it can be read after the engine has
+  // closed the module.
+  if (gi.cvar_set) gi.cvar_set("g_testLastCall", logText + logLength);
+  logLength += n;
+  logText[logLength++] = '\n';
+  logText[logLength] = 0;
+}
+
+int CvarInt(const char* name) { return gi.Cvar_VariableIntegerValue(name); }
+
+void InitLevel(const char* mapname, const char* spawntarget, int checkSum, const char* entityText,
+               int levelTime, int /*frameTime*/, int /*randomSeed*/, SavedGameJustLoaded_e sgjl,
+               int loadTransition) {
+  Log("InitLevel %s target=%s checksum=%d entities=%d time=%d sgjl=%d transition=%d", mapname,
+      spawntarget, checkSum, entityText ? (int)strlen(entityText) : -1, levelTime, sgjl,
+      loadTransition);
+  int count = CvarInt("g_testEntities");
+  if (count < 1) count = 1;
+  if (count > kMaxEntities) count = kMaxEntities;
+  memset(entities, 0, sizeof(entities));
+  memset(&client, 0, sizeof(client));
+  for (int i = 0; i < count; i++) entities[i].g.s.number = i;
+  entities[0].g.client = &client.ps;
+  client.ps.stats[0] = 100;
+  exports.numEntities = count;
+  // Entities 1 and up are bodies on a 32-unit grid above the origin, linked at once.
+  for (int i = 1; i < count; i++) {
+    gentity_t* ent = &entities[i].g;
+    ent->inuse = 1;
+    ent->contents = CONTENTS_BOX_MODEL;
+    VectorSet(ent->mins, -8, -8, -8);
+    VectorSet(ent->maxs, 8, 8, 8);
+    VectorSet(ent->currentOrigin, -256.0f + 32 * (i % 16), -256.0f + 32 * ((i / 16) % 16), 64);
+    gi.linkentity(ent);
+  }
+  // A level allocation the engine must free before the next level starts.
+  const int bytes = CvarInt("g_testAllocBytes");
+  if (bytes > 0) gi.Malloc(bytes, TAG_G_ALLOC, qtrue);
+}
+
+void ShutdownLevel(int restart) { Log("ShutdownLevel %d", restart); }
+void WriteLevelState(int autosave) {
+  Log("WriteLevelState %d", autosave);
+  const int value = levelFrames;
+  gi.AppendToSaveGame(('T' << 24) | ('E' << 16) | ('S' << 8) | 'T', &value, sizeof(value));
+}
+void ReadLevelState(int autosave, int loadTransition) {
+  int value = 0;
+  gi.ReadFromSaveGame(('T' << 24) | ('E' << 16) | ('S' << 8) | 'T', &value, sizeof(value), nullptr);
+  Log("ReadLevelState %d %d value=%d", autosave, loadTransition, value);
+}
+int AllowSaveHere(int) { return 1; }
+
+const char* ConnectClient(int clientNum, int firstTime, SavedGameJustLoaded_e sgjl) {
+  Log("ConnectClient %d first=%d sgjl=%d", clientNum, firstTime, sgjl);
+  static char refusal[256];
+  gi.Cvar_VariableStringBuffer("g_testRefuse", refusal, sizeof(refusal));
+  return refusal[0] ? refusal : nullptr;
+}
+
+void BeginClient(int clientNum, usercmd_t* cmd, SavedGameJustLoaded_e sgjl) {
+  Log("BeginClient %d serverTime=%d sgjl=%d", clientNum, cmd ? cmd->serverTime : -1, sgjl);
+  gentity_t* ent = &entities[0].g;
+  ent->inuse = 1;
+  ent->contents = 1;
+  VectorSet(ent->mins, -15, -15, -24);
+  VectorSet(ent->maxs, 15, 15, 32);
+  VectorCopy(client.ps.origin, ent->currentOrigin);
+  gi.linkentity(ent);
+}
+
+void ClientUserinfoUpdated(int clientNum) { Log("ClientUserinfoUpdated %d", clientNum); }
+void DisconnectClient(int clientNum) { Log("DisconnectClient %d", clientNum); }
+void RunClientCommand(int clientNum) {
+  Log("RunClientCommand %d %s", clientNum, gi.argc() > 0 ? gi.argv(0) : "");
+}
+
+void RunClientThink(int clientNum, usercmd_t* cmd) {
+  Log("RunClientThink %d serverTime=%d", clientNum, cmd->serverTime);
+  client.thinks++;
+  client.ps.commandTime = cmd->serverTime;
+  client.ps.origin[0] += cmd->forwardMove;
+  client.ps.origin[1] += cmd->rightMove;
+}
+
+// With "g_testMove" set every entity but the player walks along x, turning at the walls
+// of a box of that half size, and is linked again.
+void RunLevelFrame(int levelTime) {
+  Log("RunLevelFrame %d", levelTime);
+  levelFrames++;
+  const int half = CvarInt("g_testMove");
+  if (half <= 0) return;
+  for (int i = 1; i < exports.numEntities; i++) {
+    TestEntity& e = entities[i];
+    if (!e.g.inuse) continue;
+    if (e.moveDir == 0) e.moveDir = 1;
+    e.g.currentOrigin[0] += 8.0f * e.moveDir;
+    if (e.g.currentOrigin[0] > half || e.g.currentOrigin[0] < -half) e.moveDir = -e.moveDir;
+    gi.linkentity(&e.g);
+  }
+}
+
+void LevelLoadedHook(const char* mapname, int checkSum) {
+  Log("LevelLoadedHook %s %d", mapname, checkSum);
+}
+
+int RunConsoleCommand() {
+  if (gi.argc() < 1 || strcmp(gi.argv(0), "g_testcmd") != 0) return 0;
+  Log("RunConsoleCommand %s", gi.argc() > 1 ? gi.argv(1) : "");
+  return 1;
+}
+
+[[maybe_unused]] gameexport_t* BuildExports(gameimport_t* import) {
+  gi = *import;
+  Log("GetGameAPI");
+#ifdef GAME_VARIANT_VERSION7
+  exports.apiVersion = 7;
+#else
+  exports.apiVersion = GAME_API_VERSION;
+#endif
+  exports.InitLevel = InitLevel;
+  exports.ShutdownLevel = ShutdownLevel;
+  exports.WriteLevelState = WriteLevelState;
+  exports.ReadLevelState = ReadLevelState;
+  exports.AllowSaveHere = AllowSaveHere;
+  exports.ConnectClient = ConnectClient;
+  exports.BeginClient = BeginClient;
+  exports.ClientUserinfoUpdated = ClientUserinfoUpdated;
+  exports.DisconnectClient = DisconnectClient;
+  exports.RunClientCommand = RunClientCommand;
+  exports.RunClientThink = RunClientThink;
+  exports.RunLevelFrame = RunLevelFrame;
+  exports.LevelLoadedHook = LevelLoadedHook;
+  exports.RunConsoleCommand = RunConsoleCommand;
+  exports.reserved = nullptr;
+  exports.entities = &entities[0].g;
+  exports.entitySize = sizeof(TestEntity);
+  exports.numEntities = 1;
+  return &exports;
+}
+
+}  // namespace
+
+#ifndef GAME_VARIANT_NOGETGAMEAPI
+GAME_EXPORT gameexport_t* GetGameAPI(gameimport_t* import) { return BuildExports(import); }
+#endif
+
+GAME_EXPORT void dllEntry(vmSyscall_t syscall) {
+  syscallFn = syscall;
+  Log("dllEntry");
+}
+
+#ifndef GAME_VARIANT_NOVMMAIN
+GAME_EXPORT intptr_t vmMain(intptr_t command, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
+                            intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  Log("vmMain %d", (int)command);
+  return 0;
+}
+#endif
+
+// The call log, for tests: every call the engine made into this instance of the module,
+// one line each, oldest first.
+GAME_EXPORT const char* GameTest_CallLog() { return logText; }
