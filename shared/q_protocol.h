@@ -1,0 +1,31 @@
+// The loopback protocol between the server and the client: the protocol version, the
+// operation codes of server and client messages and the limits both sides apply.
+#pragma once
+
+#define PROTOCOL_VERSION 40
+#define MAX_PACKET_USERCMDS 32  // user commands one move may carry
+#define MAX_DELTA_BACK 12         // oldest frame a snapshot may be delta-coded against
+#define SERVER_COMMAND_BYTE 5     // leads every stored server command; the tokenizer skips it
+
+// Operations of a server message.
+typedef enum {
+  svc_bad = 0,
+  svc_nop = 1,
+  svc_gamestate = 2,
+  svc_configstring = 3,  // only inside a gamestate
+  svc_baseline = 4,
+  svc_serverCommand = 5,
+  svc_download = 6,
+  svc_snapshot = 7,
+} svc_ops_e;
+
+// Operations of a client message.
+typedef enum {
+  clc_bad = 0,
+  clc_nop = 1,
+  clc_move = 2,
+  clc_clientCommand = 3,
+} clc_ops_e;
+
+// The snapshot-flags bit set when user commands were lost since the last snapshot.
+#define SNAPFLAG_DROPPED_COMMANDS 2
