@@ -80,6 +80,18 @@ typedef struct playerState_s {
   int saberStylesKnown;
   int saberStyle;
   int forceRageRecoveryTime;
+
+  // What the game module carries across a level transition beyond the fields above; the
+  // engine formats it into "playersave" in this order and never interprets it.
+  int carriedInts[5];
+  struct carriedGroup_s {
+    const char* name;  // may be null
+    struct {
+      int first;
+      int second;
+    } records[8];
+  } carriedGroups[2];
+  int carriedTail[4];
 } playerState_t;
 
 // The networked state of one entity, owned by the module's entity records. The engine

@@ -1,0 +1,176 @@
+// Writing a whole savegame: the engine's chunks in their fixed order, then the game module's,
+// into "current" and moved to its name when complete; whether saving is allowed; test saves.
+// Leans on the chunk writer (sg_chunks.cpp), the level record and the collision model.
+#include <ctime>
+
+#include "client/client.h"
+#include "core/cvar.h"
+#include "core/files.h"
+#include "server/sv_local.h"
+
+namespace {
+
+const unsigned kCarriedChunks[4] = {MAKE_CHID('C', 'V', 'S', 'V'), MAKE_CHID('A', 'M', 'M', 'O'),
+                                    MAKE_CHID('I', 'V', 'T', 'Y'), MAKE_CHID('F', 'P', 'L', 'V')};
+const char* const kCarriedVars[4] = {"playersave", "playerammo", "playerinv", "playerfplvl"};
+constexpr int kCarriedSize = 1024;
+
+// The running map: the "mapname" key of the server info string.
+const char* RunningMapName() {
+  const char* info = sv.configstrings[CS_SERVERINFO];
+  return Info_ValueForKey(info ? info : "", "mapname");
+}
+
+// sv_testsave would turn every chunk write into nothing; a real save holds it at 0.
+class TestSaveOff {
+ public:
+  TestSaveOff() {
+    const cvar_t* v = Cvar_FindVar("sv_testsave");
+    if (v && v->integer) {
+      old_ = v->integer;
+      Cvar_Set("sv_testsave", "0");
+    }
+  }
+  ~TestSaveOff() {
+    if (old_) Cvar_Set("sv_testsave", va("%i", old_));
+  }
+
+ private:
+  int old_ = 0;
+};
+
+void AppendInt(const char* id, int value) {
+  const int32_t v = value;
+  SG_Append(MAKE_CHID(id[0], id[1], id[2], id[3]), &v, sizeof(v));
+}
+
+void AppendPadded(unsigned chid, const char* text, int size) {
+  char* buffer = static_cast<char*>(Z_Malloc(size, TAG_TEMP_WORKSPACE, qtrue));
+  Y_strncpyz(buffer, text ? text : "", size);
+  SG_Append(chid, buffer, size);
+  Z_Free(buffer);
+}
+
+void AppendString(const char* id, const char* text) {
+  SG_Append(MAKE_CHID(id[0], id[1], id[2], id[3]), text, static_cast<int>(strlen(text)) + 1);
+}
+
+void WriteSaveVariables() {
+  int count = 0;
+  for (const cvar_t* v = cvar_vars; v; v = v->next)
+    if (v->name && (v->flags & CVAR_SAVEGAME)) count++;
+  AppendInt("CVCN", count);
+  for (const cvar_t* v = cvar_vars; v; v = v->next) {
+    if (!v->name || !(v->flags & CVAR_SAVEGAME)) continue;
+    AppendString("CVAR", v->name);
+    AppendString("VALU", v->string ? v->string : "");
+  }
+}
+
+void WriteLevel() {
+  AppendInt("TIME", sv.time);
+  AppendInt("TIMR", sv.timeResidual);
+  CM_WritePortalState();
+  int count = 0;
+  for (int i = 0; i < MAX_CONFIGSTRINGS; i++)
+    if (i != CS_SYSTEMINFO && sv.configstrings[i] && sv.configstrings[i][0]) count++;
+  AppendInt("CSCN", count);
+  for (int i = 0; i < MAX_CONFIGSTRINGS; i++) {
+    if (i == CS_SYSTEMINFO || !sv.configstrings[i] || !sv.configstrings[i][0]) continue;
+    AppendInt("CSIN", i);
+    AppendString("CSDA", sv.configstrings[i]);
+  }
+}
+
+void PrintCreateFailed(const char* path) {
+  Com_Printf("^1%s\n", SG_FillText("MENUS3_FAILED_TO_CREATE_SAVEGAME", path));
+}
+
+}  // namespace
+
+int SG_GameAllowedToSaveHere(int flag) {
+  if (!flag) {
+    const cvar_t* running = Cvar_FindVar("sv_running");
+    if (!running || !running->integer) return 0;
+    if (CL_IsRunningInGameCinematic()) return 0;
+    if (sv.state != SERVER_GAME) return 0;
+    if (RunningMapName()[0] == '_') return 0;
+    if (!svs.clients) return 0;
+    const client_t* cl = svs.clients;
+    // The frame the next snapshot fills still holds the one sent PACKET_BACKUP messages ago.
+    if (cl->frames[cl->netchan.outgoingSequence & (PACKET_BACKUP - 1)].ps.stats[0] <= 0) return 0;
+  }
+  if (!ge || !ge->AllowSaveHere) return flag;
+  return ge->AllowSaveHere(flag);
+}
+
+int SG_WriteSavegame(const char* name, int automatic) {
+  if (!automatic && !SG_GameAllowedToSaveHere(0)) return 0;
+  const char* target = SG_AddSavePath(name);
+  if (!target) {
+    Com_Printf("^1Bad savegame name.\n");
+    return 0;
+  }
+  // One savegame file is open at a time.
+  if (fhSaveGame) return 0;
+  TestSaveOff testSaveOff;
+
+  char mapName[MAX_QPATH];
+  Y_strncpyz(mapName, RunningMapName(), sizeof(mapName));
+  if (!Y_stricmp(name, "quick")) Com_sprintf(saveGameComment, sizeof(saveGameComment), "--> %s <--", mapName);
+
+  gbSGWriteFailed = 0;
+  char currentPath[MAX_QPATH];
+  Y_strncpyz(currentPath, SG_AddSavePath("current"), sizeof(currentPath));
+  char targetPath[MAX_QPATH];
+  Y_strncpyz(targetPath, target, sizeof(targetPath));
+  SG_WipeSavegame("current");
+  fhSaveGame = FS_FOpenFileWrite(currentPath);
+  if (!fhSaveGame) {
+    PrintCreateFailed(targetPath);
+    PrintCreateFailed("current");
+    SG_WipeSavegame("current");
+    return 0;
+  }
+
+  AppendInt("_VER", SG_VERSION);
+  char comment[SG_COMMENT_SIZE];
+  if (!automatic && saveGameComment[0])
+    Y_strncpyz(comment, saveGameComment, sizeof(comment));
+  else
+    Com_sprintf(comment, sizeof(comment), "---> %s", mapName);
+  AppendPadded(MAKE_CHID('C', 'O', 'M', 'M'), comment, SG_COMMENT_SIZE);
+  AppendInt("CMTM", static_cast<int>(time(nullptr)));
+  Com_DPrintf("Saving: current (%s)\n", comment);
+  AppendPadded(MAKE_CHID('M', 'P', 'C', 'M'), mapName, SG_COMMENT_SIZE);
+
+  WriteSaveVariables();
+  AppendInt("GAME", automatic ? 1 : 0);
+  if (automatic) {
+    SV_Player_EndOfLevelSave();
+    for (int i = 0; i < 4; i++) AppendPadded(kCarriedChunks[i], Cvar_VariableString(kCarriedVars[i]), kCarriedSize);
+  } else {
+    WriteLevel();
+  }
+  if (ge && ge->WriteLevelState) ge->WriteLevelState(automatic);
+  SG_Close();
+
+  if (gbSGWriteFailed) {
+    PrintCreateFailed("current");
+    SG_WipeSavegame("current");
+    return 0;
+  }
+  // rename() replaces an earlier save in one step: it is never gone before the new one is in.
+  if (!FS_MoveUserGenFile(currentPath, targetPath)) {
+    Com_Printf("^1Error during savegame-rename. Check \"%s\" for write-protect or disk full!\n", targetPath);
+    return 0;
+  }
+  return 1;
+}
+
+void SG_TestSave() {
+  const cvar_t* v = Cvar_FindVar("sv_testsave");
+  if (!v || !v->integer || sv.state != SERVER_GAME) return;
+  AppendInt("GAME", 0);
+  if (ge && ge->WriteLevelState) ge->WriteLevelState(0);
+}

@@ -1,0 +1,116 @@
+// The console commands "save", "load" and "wipe" on a running level: their refusals, what
+// they print, and "load *respawn" choosing its savegame.
+#include "test_sg_fixture.h"
+
+namespace {
+
+bool Has(const std::string& out, const std::string& text) { return out.find(text) != std::string::npos; }
+
+TEST_F(SgLevelTest, SaveRefusesWhatItMust) {
+  struct Case {
+    const char* line;
+    std::function<void()> change;
+    const char* printed;
+  } cases[] = {
+      {"save", [] {}, "USAGE: save <filename>\n"},
+      {"save a b", [] {}, "USAGE: save <filename>\n"},
+      {"save current", [] {}, "Can't save to 'current'\n"},
+      {"save CURRENT", [] {}, "Can't save to 'current'\n"},
+      {"save a/b", [] {}, "Bad savegame name.\n"},
+      {"save ..x", [] {}, "Bad savegame name.\n"},
+      {"save a\\b", [] {}, "Bad savegame name.\n"},
+      {"save x::y", [] {}, "Bad savegame name.\n"},
+      {"save slot", [] { SV_GentityNum(0)->client->stats[0] = 0; }, "\nSP_INGAME_CANT_SAVE_DEAD\n"},
+      {"save slot", [] {
+         client_t* cl = svs.clients;
+         cl->frames[cl->netchan.outgoingSequence & (PACKET_BACKUP - 1)].ps.stats[0] = 0;
+       }, "\nSP_INGAME_CANT_SAVE_DEAD\n"},
+      {"save slot", [] { sv.state = SERVER_LOADING; }, "You must be in a game to save.\n"},
+      {"save slot", [] { Cvar_Set2("sv_running", "0", qtrue); }, "Server is not running\n"},
+  };
+  for (const Case& c : cases) {
+    const int health = SV_GentityNum(0)->client->stats[0];
+    c.change();
+    EXPECT_EQ(Run(c.line, SV_SaveGame_f), c.printed) << c.line;
+    EXPECT_FALSE(tree.Exists(SaveFile("slot"))) << c.line;
+    Cvar_Set2("sv_running", "1", qtrue);
+    sv.state = SERVER_GAME;
+    SV_GentityNum(0)->client->stats[0] = health;
+    LetPlayerLive();
+  }
+}
+
+TEST_F(SgLevelTest, SaveWritesAndSaysSo) {
+  EXPECT_EQ(Run("save slot", SV_SaveGame_f), "CON_TEXT_SAVING_GAME \"slot\"...\nMENUS_DONE.\n");
+  EXPECT_TRUE(tree.Exists(SaveFile("slot")));
+  SG_StoreSaveGameComment("from the menu");
+  Run("save auto", SV_SaveGame_f);
+  EXPECT_EQ(saveGameComment[0], 0) << "an auto save clears the comment";
+  char comment[64];
+  SG_GetSaveGameComment("auto", comment, nullptr);
+  EXPECT_STREQ(comment, "---> room");
+  tree.Write(SaveFile("current") + "/keep", "x");
+  EXPECT_TRUE(Has(Run("save other", SV_SaveGame_f), "MENUS_FAILED_TO_OPEN_SAVEGAME.\n"));
+}
+
+TEST_F(SgLevelTest, LoadRefusesWhatItMust) {
+  Run("save slot", SV_SaveGame_f);
+  for (auto [line, printed] : {std::pair{"load", "USAGE: load <filename>\n"},
+                               {"load ../slot", "Bad loadgame name.\n"},
+                               {"load saves/slot", "Bad loadgame name.\n"},
+                               {"load Current", "Can't load from \"current\"\n"}})
+    EXPECT_EQ(Run(line, SV_LoadGame_f), printed) << line;
+  gbAlreadyDoingLoad = 1;
+  EXPECT_EQ(Run("load slot", SV_LoadGame_f), "");
+  gbAlreadyDoingLoad = 0;
+  const std::string out = Run("load missing", SV_LoadGame_f);
+  EXPECT_TRUE(Has(out, "MENUS_FAILED_TO_OPEN_SAVEGAME")) << out;
+  EXPECT_EQ(gbAlreadyDoingLoad, 0);
+}
+
+TEST_F(SgLevelTest, LoadLoadsAndHoldsOffASecondLoad) {
+  Run("save slot", SV_SaveGame_f);
+  const std::string out = Run("load slot", SV_LoadGame_f);
+  EXPECT_TRUE(Has(out, "MENUS_LOADING_MAPNAME\n")) << out;
+  EXPECT_TRUE(Has(out, "MENUS_DONE.\n")) << out;
+  EXPECT_EQ(gbAlreadyDoingLoad, 1) << "until the renderer ends the level load";
+  EXPECT_STREQ(sLastSaveFileLoaded, "slot");
+  SG_Shutdown();
+  EXPECT_EQ(gbAlreadyDoingLoad, 0);
+}
+
+TEST_F(SgLevelTest, RespawnChoosesItsSavegame) {
+  Run("save slot", SV_SaveGame_f);
+  Run("save auto", SV_SaveGame_f);
+  // Nothing loaded yet in this process: "auto".
+  Run("load *respawn", SV_LoadGame_f);
+  EXPECT_STREQ(sLastSaveFileLoaded, "auto");
+  gbAlreadyDoingLoad = 0;
+  // The last save loaded, unless "auto" is of the running level.
+  Run("load slot", SV_LoadGame_f);
+  gbAlreadyDoingLoad = 0;
+  Run("load *respawn", SV_LoadGame_f);
+  EXPECT_STREQ(sLastSaveFileLoaded, "auto") << "auto is of the running map";
+  gbAlreadyDoingLoad = 0;
+  Run("load slot", SV_LoadGame_f);
+  gbAlreadyDoingLoad = 0;
+  Run("wipe slot", SV_WipeGame_f);
+  ASSERT_FALSE(tree.Exists(SaveFile("slot")));
+  tree.Write(SaveFile("auto"), "not a savegame");
+  Run("save slot", SV_SaveGame_f);
+  Run("load *respawn", SV_LoadGame_f);
+  EXPECT_STREQ(sLastSaveFileLoaded, "slot") << "auto unreadable: the last loaded";
+}
+
+TEST_F(SgLevelTest, WipeDeletesAllButAuto) {
+  Run("save slot", SV_SaveGame_f);
+  Run("save auto", SV_SaveGame_f);
+  EXPECT_EQ(Run("wipe", SV_WipeGame_f), "USAGE: wipe <name>\n");
+  EXPECT_EQ(Run("wipe AUTO", SV_WipeGame_f), "Can't wipe 'auto'\n");
+  EXPECT_TRUE(tree.Exists(SaveFile("auto")));
+  Run("wipe slot", SV_WipeGame_f);
+  EXPECT_FALSE(tree.Exists(SaveFile("slot")));
+  Run("wipe ../../escape", SV_WipeGame_f);  // refused quietly, nothing outside is touched
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// A level saved and loaded again through the spawn with the real test module: the level's
+// time, strings, portals and saved variables come back, and the module reads its own chunk.
+#include "test_sg_fixture.h"
+
+namespace {
+
+TEST_F(SgLevelTest, AnOrdinarySaveRestoresTheLevel) {
+  Cvar_Get("g_keep", "saved value", CVAR_SAVEGAME);
+  SV_SetConfigstring(40, "saved string");
+  CM_AdjustAreaPortalState(0, 1, 1);
+  RunFrames(3);
+  const int savedTime = sv.time;
+  ASSERT_EQ(SG_WriteSavegame("slot", 0), 1);
+  const std::string writeLog = ModuleLog();
+  const size_t at = writeLog.rfind("WriteLevelState 0");
+  ASSERT_NE(at, std::string::npos) << writeLog;
+
+  Cvar_Set("g_keep", "changed");
+  SV_SetConfigstring(40, "");
+  SV_SetConfigstring(41, "added later");
+  CM_AdjustAreaPortalState(0, 1, 0);
+  RunFrames(5);
+  ASSERT_FALSE(CM_AreasConnected(0, 1));
+
+  ASSERT_EQ(SG_ReadSavegame("slot"), 1);
+  EXPECT_EQ(sv.state, SERVER_GAME);
+  EXPECT_EQ(sv.time, savedTime);
+  EXPECT_STREQ(Cvar_VariableString("g_keep"), "saved value");
+  EXPECT_STREQ(sv.configstrings[40], "saved string");
+  EXPECT_STREQ(sv.configstrings[41], "");
+  EXPECT_TRUE(CM_AreasConnected(0, 1));
+  EXPECT_EQ(eSavedGameJustLoaded, SGJL_FULL);
+  EXPECT_EQ(fhSaveGame, 0);
+  EXPECT_STREQ(sLastSaveFileLoaded, "slot");
+  // The module's chunk holds its frame count at the save: the spawn's frames and the three
+  // run before it.
+  const std::string log = ModuleLog();
+  EXPECT_NE(log.find("InitLevel room"), std::string::npos);
+  EXPECT_NE(log.find("sgjl=1"), std::string::npos) << log;
+  EXPECT_NE(log.find("ReadLevelState 0 0 value="), std::string::npos) << log;
+}
+
+TEST_F(SgLevelTest, TheModulesChunkComesBackAsItWasWritten) {
+  RunFrames(2);
+  ASSERT_EQ(SG_WriteSavegame("a", 0), 1);
+  RunFrames(7);
+  ASSERT_EQ(SG_WriteSavegame("b", 0), 1);
+  ASSERT_EQ(SG_ReadSavegame("a"), 1);
+  const std::string afterA = Cvar_VariableString("g_testLastCall");
+  LetPlayerLive();
+  ASSERT_EQ(SG_ReadSavegame("b"), 1);
+  const std::string afterB = Cvar_VariableString("g_testLastCall");
+  // The frame counts differ by the seven frames run between the saves.
+  const int a = atoi(afterA.substr(afterA.find("value=") + 6).c_str());
+  const int b = atoi(afterB.substr(afterB.find("value=") + 6).c_str());
+  EXPECT_EQ(afterA.rfind("ReadLevelState 0 0", 0), 0u) << afterA;
+  EXPECT_EQ(b - a, 7) << afterA << " / " << afterB;
+}
+
+TEST_F(SgLevelTest, AnAutomaticSaveStartsTheLevelAfreshWithTheCarriedState) {
+  playerState_t* ps = SV_GentityNum(0)->client;
+  ps->stats[0] = 80;
+  ps->stats[1] = 1;
+  ps->stats[3] = 3;
+  ps->weapon = 4;
+  ps->viewangles[1] = 90;
+  for (int i = 0; i < 10; i++) ps->ammo[i] = 10 + i;
+  ps->inventory[6] = 7;
+  ps->inventory[7] = 99;  // beyond the seven carried
+  ps->forcePowerLevel[15] = 2;
+  ASSERT_EQ(SG_WriteSavegame("auto", 1), 1);
+  for (const char* v : {"playersave", "playerammo", "playerinv", "playerfplvl"}) SetCvar(v, "");
+  ASSERT_EQ(SG_ReadSavegame("auto"), 1);
+  EXPECT_STREQ(Cvar_VariableString("playersave"),
+               "80 3 0 1 4 0 0 0.000000 90.000000 0.000000 0 0 0 0 0  0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"
+               "  0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
+  EXPECT_STREQ(Cvar_VariableString("playerammo"), " 10 11 12 13 14 15 16 17 18 19");
+  EXPECT_STREQ(Cvar_VariableString("playerinv"), " 0 0 0 0 0 0 7");
+  EXPECT_STREQ(Cvar_VariableString("playerfplvl"), " 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 2");
+  EXPECT_EQ(eSavedGameJustLoaded, SGJL_AUTO);
+  EXPECT_EQ(std::string(Cvar_VariableString("g_testLastCall")).rfind("ReadLevelState 1 0 value=", 0), 0u);
+  EXPECT_NE(ModuleLog().find("sgjl=2"), std::string::npos);
+}
+
+TEST_F(SgLevelTest, ACorruptSaveLeavesTheRunningLevel) {
+  RunFrames(2);
+  ASSERT_EQ(SG_WriteSavegame("slot", 0), 1);
+  std::string file = tree.Read("homeroot/base/saves/slot.sav");
+  ASSERT_FALSE(file.empty());
+  file[file.size() - 2] ^= 0x40;  // in the module's chunk, past every engine chunk
+  tree.Write("homeroot/base/saves/slot.sav", file);
+  const int serverId = sv.serverId;
+  const int time = sv.time;
+  EXPECT_EQ(DropText([] { SG_ReadSavegame("slot"); }), "Failed checksum check for chunk");
+  EXPECT_EQ(sv.serverId, serverId);
+  EXPECT_EQ(sv.time, time);
+  EXPECT_EQ(sv.state, SERVER_GAME);
+}
+
+}  // namespace
