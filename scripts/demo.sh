@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The demo: writes a small base directory under build/demo, starts the engine on it,
-# lets it run for some frames and quits.
+# The demo: writes a small base directory under build/demo, starts the engine on the demo
+# level, lets it run for some frames and quits.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -13,18 +13,24 @@ if [ ! -x "$program" ]; then
   exit 1
 fi
 
-mkdir -p "$demo/base" "$demo/home"
-cat > "$demo/base/default.cfg" <<'CFG'
-// Defaults of the demo base.
-seta com_maxfps 125
-set demo_loaded 1
-CFG
-cat > "$demo/base/autoexec_sp.cfg" <<'CFG'
-// Run after the user's configuration.
-echo "demo: autoexec_sp.cfg ran"
-CFG
+generator="$build/tests/halvex_demo_base"
+module="$build/gamemodules/full/vdgameppc.so"
+for f in "$generator" "$module"; do
+  if [ ! -e "$f" ]; then
+    echo "demo: $f is missing; build it first (make demo does)" >&2
+    exit 1
+  fi
+done
 
-# "wait 100" holds the rest of the command buffer for about 50 frames (the buffer runs
-# twice a frame), then "quit" ends the program with status 0.
+# The base: the demo level and configuration from the fixture builders, and the test game
+# module where the loader looks for it.
+rm -rf "$demo"
+mkdir -p "$demo/home" "$demo/Halvex"
+"$generator" "$demo/base"
+cp "$module" "$demo/Halvex/"
+
+# "map demo" spawns the level with the game module; "wait 100" holds the rest of the
+# command buffer for about 50 frames (the buffer runs twice a frame), then "quit" ends the
+# program with status 0.
 exec "$program" +set fs_basepath "$demo" +set fs_homepath "$demo/home" +set developer 1 \
-  +set com_bootlogo 0 +wait 100 +echo "demo: frames ran, quitting" +quit
+  +map demo +wait 100 +echo "demo: frames ran, quitting" +quit

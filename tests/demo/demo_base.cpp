@@ -1,0 +1,45 @@
+// Writes the demo's base directory with the fixture builders: the level "maps/demo.bsp"
+// (the builders' room, with a player start) and the configuration files.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/level_builder.h"
+
+namespace {
+
+bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <game directory>\n", argv[0]);
+    return 2;
+  }
+  const std::filesystem::path base = argv[1];
+
+  LevelBuilder level = RoomLevel();
+  level.SetEntities(
+      "{\n\"classname\" \"worldspawn\"\n\"message\" \"Halvex demo room\"\n}\n"
+      "{\n\"classname\" \"info_player_start\"\n\"origin\" \"-256 0 24\"\n\"angle\" \"0\"\n}\n");
+
+  const bool ok =
+      WriteFile(base / "maps/demo.bsp", level.Bytes()) &&
+      WriteFile(base / "default.cfg",
+                "// Defaults of the demo base.\nseta com_maxfps 125\nset demo_loaded 1\n") &&
+      WriteFile(base / "autoexec_sp.cfg",
+                "// Run after the user's configuration.\necho \"demo: autoexec_sp.cfg ran\"\n");
+  if (!ok) {
+    std::fprintf(stderr, "demo_base: could not write below %s\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}
