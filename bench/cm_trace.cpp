@@ -21,6 +21,8 @@
 #include "support/level_builder.h"
 
 #include "bench/bench_ratio.h"
+#include "support/console_state.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -52,21 +54,13 @@ Scene& TheScene() {
   static Scene* scene = [] {
     auto* s = new Scene;
     Sys_CaptureOutput(true);
-    Cvar_Init();
-    Com_InitZoneMemory();
-    Cbuf_Init();
-    Cmd_Init();
+    ResetConsoleState();
 
-    char templ[] = "/tmp/halvex-bench-cm-XXXXXX";
-    if (!mkdtemp(templ)) abort();
-    s->root = templ;
-    const std::string maps = s->root + "/base/maps";
-    if (system(("mkdir -p '" + maps + "'").c_str()) != 0) abort();
-    const std::string bytes = PillarLevel(kPillarSide, &s->boxes).Bytes();
-    FILE* f = fopen((maps + "/pillars.bsp").c_str(), "wb");
-    if (!f) abort();
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
+    static TempTree tree;
+
+    tree.Write("base/maps/pillars.bsp", PillarLevel(kPillarSide, &s->boxes).Bytes());
+
+    s->root = tree.Root();
     Cvar_Set("fs_basepath", s->root.c_str());
     Cvar_Set("fs_homepath", s->root.c_str());
     Cvar_Set("fs_cdpath", "");

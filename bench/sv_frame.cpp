@@ -14,6 +14,8 @@
 #include "server/sv_local.h"
 #include "support/level_builder.h"
 #include "support/loopback_client.h"
+#include "support/console_state.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -29,19 +31,10 @@ struct Record {
 void StartEngine() {
   static const bool done = [] {
     Sys_CaptureOutput(true);
-    Cvar_Init();
-    Com_InitZoneMemory();
-    Cbuf_Init();
-    Cmd_Init();
-    char templ[] = "/tmp/halvex-bench-svframe-XXXXXX";
-    if (!mkdtemp(templ)) abort();
-    const std::string root = templ;
-    if (system(("mkdir -p '" + root + "/base/maps'").c_str()) != 0) abort();
-    const std::string bytes = RoomLevel().Bytes();
-    FILE* f = fopen((root + "/base/maps/room.bsp").c_str(), "wb");
-    if (!f) abort();
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
+    ResetConsoleState();
+    static TempTree tree;
+    tree.Write("base/maps/room.bsp", RoomLevel().Bytes());
+    const std::string root = tree.Root();
     Cvar_Set("fs_basepath", root.c_str());
     Cvar_Set("fs_homepath", root.c_str());
     Cvar_Set("fs_cdpath", HALVEX_GAME_MODULE_DIR);

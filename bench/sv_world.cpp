@@ -17,6 +17,8 @@
 #include "support/level_builder.h"
 
 #include "bench/bench_ratio.h"
+#include "support/console_state.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -49,19 +51,10 @@ Scene& TheScene() {
   static Scene* scene = [] {
     auto* s = new Scene;
     Sys_CaptureOutput(true);
-    Cvar_Init();
-    Com_InitZoneMemory();
-    Cbuf_Init();
-    Cmd_Init();
-    char templ[] = "/tmp/halvex-bench-sv-XXXXXX";
-    if (!mkdtemp(templ)) abort();
-    const std::string root = templ;
-    if (system(("mkdir -p '" + root + "/base/maps'").c_str()) != 0) abort();
-    const std::string bytes = RoomLevel().Bytes();
-    FILE* f = fopen((root + "/base/maps/room.bsp").c_str(), "wb");
-    if (!f) abort();
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
+    ResetConsoleState();
+    static TempTree tree;
+    tree.Write("base/maps/room.bsp", RoomLevel().Bytes());
+    const std::string root = tree.Root();
     Cvar_Set("fs_basepath", root.c_str());
     Cvar_Set("fs_homepath", root.c_str());
     Cvar_Set("fs_cdpath", "");

@@ -7,16 +7,14 @@
 #include "core/cvar.h"
 #include "platform/platform.h"
 #include "server/collision/cm_local.h"
+#include "support/console_state.h"
 
 namespace {
 
 void InitOnce() {
   static const bool done = [] {
     Sys_CaptureOutput(true);
-    Cvar_Init();
-    Com_InitZoneMemory();
-    Cbuf_Init();
-    Cmd_Init();
+    ResetConsoleState();
     return true;
   }();
   (void)done;

@@ -7,6 +7,7 @@
 
 #include "core/core.h"
 #include "platform/platform.h"
+#include "support/console_state.h"
 
 namespace {
 
@@ -15,10 +16,7 @@ void StartOnce() {
   if (started) return;
   started = true;
   Sys_CaptureOutput(true);
-  Cvar_Init();
-  Com_InitZoneMemory();
-  Cbuf_Init();
-  Cmd_Init();
+  ResetConsoleState();
   // No file system here; and a variable that runs itself stops only at the buffer's limit,
   // far too slowly for a fuzzing run.
   Cmd_RemoveCommand("exec");

@@ -14,6 +14,7 @@
 #include "core/cvar.h"
 #include "platform/platform.h"
 #include "server/sv_local.h"
+#include "support/console_state.h"
 
 namespace {
 
@@ -33,10 +34,7 @@ void InitOnce() {
     savePath = std::string(homeRoot) + "/base/saves/fuzz.sav";
     atexit(RemoveTree);
     Sys_CaptureOutput(true);
-    Cvar_Init();
-    Com_InitZoneMemory();
-    Cbuf_Init();
-    Cmd_Init();
+    ResetConsoleState();
     Cvar_Set("fs_basepath", homeRoot);
     Cvar_Set("fs_homepath", homeRoot);
     Cvar_Set("fs_cdpath", "");

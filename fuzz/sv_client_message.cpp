@@ -8,6 +8,7 @@
 #include "core/cvar.h"
 #include "platform/platform.h"
 #include "server/sv_local.h"
+#include "support/console_state.h"
 
 namespace {
 
@@ -46,10 +47,7 @@ void DrainQueues() {
 void InitOnce() {
   static const bool done = [] {
     Sys_CaptureOutput(true);
-    Cvar_Init();
-    Com_InitZoneMemory();
-    Cbuf_Init();
-    Cmd_Init();
+    ResetConsoleState();
     com_sv_running = Cvar_Get("sv_running", "1", CVAR_ROM);
     Netchan_Init(0x2345);
     SV_Init();

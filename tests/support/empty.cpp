@@ -1,1 +1,0 @@
-// Keeps the fixture-builder library non-empty while it has no builders of its own.
