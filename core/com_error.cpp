@@ -32,7 +32,9 @@ void Com_Error(int code, const char* fmt, ...) {
   if (com_errorEntered) Sys_Error("recursive error after: %s", com_errorMessage);
   com_errorEntered = qtrue;
 
-  if (com_buildScript && com_buildScript->integer) code = ERR_FATAL;
+  // A command-line "set" line makes the variable before start-up keeps its pointer.
+  const cvar_t* buildScript = com_buildScript ? com_buildScript : Cvar_FindVar("com_buildScript");
+  if (buildScript && buildScript->integer) code = ERR_FATAL;
 
   const int currentTime = Sys_Milliseconds();
   const int since = MsecSince(lastErrorTime, currentTime);

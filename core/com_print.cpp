@@ -71,7 +71,10 @@ void Com_Printf(const char* fmt, ...) {
 }
 
 void Com_DPrintf(const char* fmt, ...) {
-  if (!com_developer || !com_developer->integer) return;
+  // As with the log: a command-line "set developer" line counts before start-up keeps
+  // the pointer.
+  const cvar_t* dev = com_developer ? com_developer : Cvar_FindVar("developer");
+  if (!dev || !dev->integer) return;
   char msg[MAXPRINTMSG];
   va_list ap;
   va_start(ap, fmt);

@@ -441,8 +441,9 @@ void Com_WriteConfig_f() {
     Com_Printf("Usage: writeconfig <filename>\n");
     return;
   }
-  char filename[MAX_QPATH];
-  Y_strncpyz(filename, Cmd_Argv(1), sizeof(filename));
+  // Room for the extension past the 63 characters kept, so a long name is not a fatal append.
+  char filename[MAX_QPATH + 4];
+  Y_strncpyz(filename, Cmd_Argv(1), MAX_QPATH);
   COM_DefaultExtension(filename, sizeof(filename), ".cfg");
   if (Y_stricmp(COM_GetExtension(filename), "cfg")) {
     Com_Printf("Com_WriteConfig_f: Only the \".cfg\" extension is supported by this command!\n");

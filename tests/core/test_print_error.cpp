@@ -83,6 +83,13 @@ TEST_F(PrintErrorTest, DeveloperMessagesNeedDeveloper) {
   Com_DPrintf("^2on %s\n", "now");
   EXPECT_EQ(Sys_TakeCapturedOutput(), "on now\n");
   Cvar_Set("developer", "0");
+  // A "set developer 1" line of the command line makes the variable long before start-up
+  // keeps its pointer; the messages of the start-up itself must already show.
+  com_developer = nullptr;
+  Cvar_Set("developer", "1");
+  Com_DPrintf("early\n");
+  EXPECT_EQ(Sys_TakeCapturedOutput(), "early\n");
+  Cvar_Set("developer", "0");
   com_developer = saved;
 }
 
@@ -200,6 +207,14 @@ TEST_F(PrintErrorTest, FatalPathsEndWithStatusThree) {
         RaiseAndCatch(ERR_DROP, "build drop");
       },
       "build drop");
+  // Likewise when only a command-line "set" line has made the variable so far.
+  EXPECT_FATAL(
+      {
+        com_buildScript = nullptr;
+        Cvar_Set("com_buildScript", "1");
+        RaiseAndCatch(ERR_DROP, "early build drop");
+      },
+      "early build drop");
   EXPECT_FATAL(
       {
         try {

@@ -179,6 +179,12 @@ TEST(ComStartupDeathTest, CoreCommandsAndTheSpeedsLog) {
         CHILD_CHECK(access(f.tree.Path("home/base/my.cfg").c_str(), F_OK) == 0);
         CHILD_CHECK(access(f.tree.Path("home/base/my.txt").c_str(), F_OK) != 0);
         CHILD_CHECK(access(f.tree.Path("home/base/my.txt.cfg").c_str(), F_OK) != 0);
+        // A name at the 63-character limit still gets its extension instead of ending the
+        // program; a longer one is cut to the limit first.
+        Cbuf_AddText(("writeconfig " + std::string(70, 'w') + "\n").c_str());
+        Com_Frame();
+        std::string longCfg = f.tree.Path("home/base/" + std::string(63, 'w') + ".cfg");
+        CHILD_CHECK(access(longCfg.c_str(), F_OK) == 0);
 
         // "freeze" spins on the clock; an event already queued waits in the core ring.
         Sys_QueEvent(0, SYSEV_CHAR, 'x', 0, 0, nullptr);
