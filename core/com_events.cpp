@@ -74,6 +74,13 @@ int Com_EventLoop() {
 
   for (;;) {
     sysEvent_t ev = Com_GetEvent();
+    // The event's block goes back to the zone even when its handler raises an error.
+    struct BlockGuard {
+      void* block;
+      ~BlockGuard() {
+        if (block) Z_Free(block);
+      }
+    } guard{ev.evPtr};
     netadr_t evFrom{};
 
     switch (ev.evType) {
@@ -135,10 +142,6 @@ int Com_EventLoop() {
       }
       default:
         Com_Error(ERR_FATAL, "Com_EventLoop: bad event type %i", static_cast<int>(ev.evType));
-    }
-
-    if (ev.evPtr) {
-      Z_Free(ev.evPtr);
     }
   }
 }
