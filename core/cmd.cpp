@@ -110,12 +110,14 @@ void Cmd_Exec_f() {
                quiet ? " without notification" : "");
     return;
   }
-  char filename[MAX_QPATH];
-  Y_strncpyz(filename, Cmd_Argv(1), sizeof(filename));
+  // Room for the extension past the 63 characters kept, so a long name is a file that cannot
+  // be read rather than a fatal append.
+  char filename[MAX_QPATH + 4];
+  Y_strncpyz(filename, Cmd_Argv(1), MAX_QPATH);
   COM_DefaultExtension(filename, sizeof(filename), ".cfg");
 
   void* buffer = nullptr;
-  const int len = FS_ReadFile(filename, &buffer);
+  const int len = strlen(filename) < MAX_QPATH ? FS_ReadFile(filename, &buffer) : -1;
   if (len < 0 || !buffer) {
     Com_Printf("couldn't exec %s\n", filename);
     return;

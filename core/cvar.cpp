@@ -172,9 +172,9 @@ void LinkNew(cvar_t* var) {
   hashTable[hash] = var;
 }
 
-bool CheatsAllowed() { return cvar_cheats && cvar_cheats->integer; }
-
 }  // namespace
+
+bool Cvar_CheatsAllowed() { return cvar_cheats && cvar_cheats->integer; }
 
 cvar_t* Cvar_FindVar(const char* var_name) {
   if (!var_name) return nullptr;
@@ -305,7 +305,7 @@ cvar_t* Cvar_Set2(const char* var_name, const char* value, qboolean force) {
       Com_Printf("%s will be changed upon restarting.\n", var_name);
       return var;
     }
-    if ((var->flags & CVAR_CHEAT) && !CheatsAllowed()) {
+    if ((var->flags & CVAR_CHEAT) && !Cvar_CheatsAllowed()) {
       Com_Printf("%s is cheat protected.\n", var_name);
       return var;
     }

@@ -28,6 +28,8 @@ int Cvar_Flags(const char* var_name);
 
 void Cvar_CheckRange(cvar_t* var, float min, float max, qboolean integral);
 void Cvar_SetCheatState();
+// Whether "helpUsTarsk" allows cheats now.
+bool Cvar_CheatsAllowed();
 
 // Result lives in one static buffer until the next call.
 const char* Cvar_InfoString(int bit);

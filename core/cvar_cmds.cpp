@@ -9,8 +9,6 @@
 
 namespace {
 
-bool CheatsAllowed() { return cvar_cheats && cvar_cheats->integer; }
-
 void Cvar_Print_f() {
   if (Cmd_Argc() != 2) {
     Com_Printf("usage: print <variable>\n");
@@ -186,7 +184,7 @@ qboolean Cvar_Command() {
 void Cvar_CommandCompletion(void (*callback)(const char* s)) {
   for (const cvar_t* var = cvar_vars; var; var = var->next) {
     if (!var->name) continue;
-    if ((var->flags & CVAR_CHEAT) && !CheatsAllowed()) continue;
+    if ((var->flags & CVAR_CHEAT) && !Cvar_CheatsAllowed()) continue;
     callback(var->name);
   }
 }

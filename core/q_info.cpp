@@ -77,8 +77,10 @@ void Info_SetValueForKey(char* info, const char* key, const char* value) {
   if (!*value) return;
 
   char newi[MAX_INFO_STRING];
-  Com_sprintf(newi, sizeof(newi), "\\%s\\%s", key, value);
-  const size_t newLen = std::strlen(newi);
+  // The whole pair's length, not the cut copy's: a pair that does not fit is refused, never
+  // stored cut short.
+  const size_t newLen =
+      static_cast<size_t>(Com_sprintf(newi, sizeof(newi), "\\%s\\%s", key, value));
   const size_t oldLen = std::strlen(info);
   if (newLen + oldLen > MAX_INFO_STRING - 1) {
     Com_Printf("Info string length exceeded\n");

@@ -56,7 +56,8 @@ float Y_fabs(float f) { return std::fabs(f); }
 float Y_rsqrt(float number) {
   const float x2 = number * 0.5f;
   const int32_t i = std::bit_cast<int32_t>(number);
-  float y = std::bit_cast<float>(static_cast<int32_t>(0x5F3759DF - (i >> 1)));
+  // Unsigned, so that a set sign bit wraps instead of overflowing.
+  float y = std::bit_cast<float>(0x5F3759DFu - static_cast<uint32_t>(i >> 1));
   y = y * (1.5f - x2 * y * y);
   return y;
 }

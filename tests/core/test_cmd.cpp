@@ -233,6 +233,9 @@ TEST_F(CmdTest, ExecRunsTheScriptBeforeWhatFollowed) {
   EXPECT_EQ(Run("exec"), "exec <filename> : execute a script file\n");
   EXPECT_EQ(Run("execq a b"), "execq <filename> : execute a script file without notification\n");
   EXPECT_EQ(Run("exec ../../outside"), "couldn't exec ../../outside.cfg\n");
+  // A name with no room left for the extension is a file that cannot be read, not a fatal error.
+  const std::string longName(62, 'n');
+  EXPECT_EQ(Run(("exec " + longName).c_str()), "couldn't exec " + longName + ".cfg\n");
 }
 
 TEST_F(CmdTest, VstrEchoAndCmdlist) {

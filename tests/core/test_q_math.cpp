@@ -213,6 +213,8 @@ TEST(QMath, ScalarHelpers) {
   for (const float x : {0.25f, 1.0f, 4.0f, 1000.0f}) {
     EXPECT_NEAR(Y_rsqrt(x), 1.0f / std::sqrt(x), 0.002f / std::sqrt(x)) << x;
   }
+  // The sign bit makes the bit-pattern subtraction wrap; it must stay defined.
+  EXPECT_TRUE(std::isfinite(Y_rsqrt(-0.0f)));
 }
 
 }  // namespace

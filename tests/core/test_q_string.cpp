@@ -292,6 +292,13 @@ TEST(QInfo, RefusesSeparatorsAndOverlongResults) {
       EXPECT_NE(out.find("Info string length exceeded"), std::string::npos) << out;
     }
   }
+
+  // A pair too long for the format buffer is refused whole, never stored cut short.
+  info[0] = '\0';
+  const std::string huge(2000, 'v');
+  const std::string out = CapturePrints([&] { Info_SetValueForKey(info, "k", huge.c_str()); });
+  EXPECT_STREQ(info, "");
+  EXPECT_NE(out.find("Info string length exceeded"), std::string::npos) << out;
 }
 
 TEST(QInfo, ValueForKey) {
