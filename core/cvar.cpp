@@ -497,6 +497,11 @@ void Cvar_WriteVariables(fileHandle_t f) {
   char line[MAX_STRING_CHARS];
   for (const cvar_t* var : list) {
     const char* v = var->latchedString ? var->latchedString : var->string;
+    // A name is not quoted: one that could end the line or the command is not written at all.
+    if (strpbrk(var->name, "\"\n\r; \t")) {
+      Com_Printf("^3WARNING: name of variable \"%s\" cannot be written to file\n", var->name);
+      continue;
+    }
     if (strlen(var->name) + strlen(v) + 10 > sizeof(line)) {
       Com_Printf("^3WARNING: value of variable \"%s\" too long to write to file\n", var->name);
       continue;

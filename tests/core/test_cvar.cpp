@@ -469,6 +469,7 @@ TEST_F(CvarTest, WriteVariablesSortsAndWritesSafeSetaLines) {
   Cvar_Get("toolong", std::string(1014 - 7 + 1, 'v').c_str(), CVAR_ARCHIVE);
   Cvar_Get("fits", std::string(1014 - 4, 'w').c_str(), CVAR_ARCHIVE);
   Cvar_Get("evil", "x\";quit\n\rbind", CVAR_ARCHIVE);
+  Cvar_Get("name\nquit", "1", CVAR_ARCHIVE);
   Sys_TakeCapturedOutput();
 
   const fileHandle_t f = FS_FOpenFileWrite("out.cfg");
@@ -476,6 +477,7 @@ TEST_F(CvarTest, WriteVariablesSortsAndWritesSafeSetaLines) {
   Cvar_WriteVariables(f);
   FS_FCloseFile(f);
   EXPECT_EQ(Sys_TakeCapturedOutput(),
+            "WARNING: name of variable \"name\nquit\" cannot be written to file\n"
             "WARNING: value of variable \"toolong\" too long to write to file\n");
   EXPECT_EQ(tree.Read("homeroot/base/out.cfg"),
             "seta ab \"2\"\n"
