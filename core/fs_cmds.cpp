@@ -42,9 +42,7 @@ void FS_NewDir_f() {
   char** list = FS_ListFilteredFiles("", "", Cmd_Argv(1), &n);
   FS_SortFileList(list, n);
   for (int i = 0; i < n; i++) {
-    for (char* c = list[i]; *c; c++) {
-      if (*c == '\\' || *c == ':') *c = '/';
-    }
+    FS_ConvertSeparators(list[i]);
     Com_Printf("%s\n", list[i]);
   }
   Com_Printf("%d files listed\n", n);

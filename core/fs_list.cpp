@@ -26,11 +26,6 @@ static int FS_SeparatorCount(const char* s) {
   return n;
 }
 
-static bool FS_EndsWithNoCase(const char* s, const char* suffix) {
-  const size_t ls = strlen(s), lx = strlen(suffix);
-  return ls >= lx && !Y_stricmp(s + ls - lx, suffix);
-}
-
 char** FS_ListFilteredFiles(const char* path, const char* extension, const char* filter,
                             int* numFiles) {
   FS_CheckInit();
@@ -63,7 +58,7 @@ char** FS_ListFilteredFiles(const char* path, const char* extension, const char*
         if (Y_stricmpn(name, path, pathLength)) continue;
         // "maps" must not take in "mapsfoo/x.bsp".
         if (pathLength && !FS_IsSeparator(name[pathLength])) continue;
-        if (!FS_EndsWithNoCase(name, extension)) continue;
+        if (!COM_CompareExtension(name, extension)) continue;
         const char* tail = pathLength ? name + pathLength + 1 : name;
         if (tail[0]) count = FS_AddFileToList(tail, list, count);
       }
@@ -208,7 +203,7 @@ void FS_SortFileList(char** list, int count) {
   Z_Free(sorted);
 }
 
-static void FS_ConvertSeparators(char* s) {
+void FS_ConvertSeparators(char* s) {
   for (; *s; s++) {
     if (*s == '\\' || *s == ':') *s = '/';
   }

@@ -101,6 +101,10 @@ void FS_CloseHandleRecord(fileHandle_t f);
 // "length + 1" in an int; the length goes to *length.
 FILE* FS_OpenLooseFile(const char* osPath, int* length);
 
+// ---- fs_list.cpp ------------------------------------------------------------------
+// "\\" and ":" become "/", in place: how listings show names to the player.
+void FS_ConvertSeparators(char* s);
+
 // ---- fs_cmds.cpp ------------------------------------------------------------------
 void FS_Path_f();
 void FS_Dir_f();

@@ -80,10 +80,11 @@ char* FS_BuildOSPath(const char* base, const char* game, const char* qpath) {
   toggle = (toggle + 1) & 3;
   if (!game || !game[0]) game = fs_gamedir;
   // Too long a path is cut at its end, so it still lies below the base and game directory.
-  int n = snprintf(temp, sizeof(temp), "/%s/%s", game, qpath ? qpath : "");
+  const int n1 = snprintf(temp, sizeof(temp), "/%s/%s", game, qpath ? qpath : "");
   FS_CollapseSeparators(temp);
-  n += snprintf(ospath[toggle], sizeof(ospath[toggle]), "%s%s", base ? base : "", temp);
-  if (n >= FS_OSPATH) Com_DPrintf("FS_BuildOSPath: path cut to %d characters\n", FS_OSPATH - 1);
+  const int n2 = snprintf(ospath[toggle], sizeof(ospath[toggle]), "%s%s", base ? base : "", temp);
+  if (n1 >= FS_OSPATH || n2 >= FS_OSPATH)
+    Com_DPrintf("FS_BuildOSPath: path cut to %d characters\n", FS_OSPATH - 1);
   return ospath[toggle];
 }
 

@@ -18,17 +18,6 @@ cvar_t* sp_leet;
 
 std::vector<std::string> gvLanguagesAvailable;
 
-// The name of the directory that directly holds the file.
-std::string SE_LanguageOfPath(std::string_view path) {
-  const size_t lastSlash = path.rfind('/');
-  if (lastSlash == std::string_view::npos) {
-    return {};
-  }
-  const std::string_view dir = path.substr(0, lastSlash);
-  const size_t dirSlash = dir.rfind('/');
-  return std::string(dirSlash == std::string_view::npos ? dir : dir.substr(dirSlash + 1));
-}
-
 void SE_AddPath(std::vector<std::string>& paths, std::string path) {
   // The file system refuses longer game paths, so such a file could never be read.
   if (path.size() >= MAX_QPATH) {

@@ -95,6 +95,16 @@ std::string SE_ExpandNewlines(const std::string& value) {
 
 }  // namespace
 
+std::string SE_LanguageOfPath(std::string_view path) {
+  const size_t lastSlash = path.rfind('/');
+  if (lastSlash == std::string_view::npos) {
+    return {};
+  }
+  const std::string_view dir = path.substr(0, lastSlash);
+  const size_t dirSlash = dir.rfind('/');
+  return std::string(dirSlash == std::string_view::npos ? dir : dir.substr(dirSlash + 1));
+}
+
 void CStringEdPackage::Clear(bool changingLanguage) {
   m_StringEntries.clear();
   m_bEndMarkerFound_ParseOnly = false;
@@ -114,16 +124,7 @@ void CStringEdPackage::SetupNewFileParse(const char* path, bool loadDebug) {
   Y_strupr(baseName);
   m_strCurrentFileRef_ParseOnly = baseName;
 
-  // The language is the directory that directly holds the file.
-  const std::string_view full(path);
-  const size_t lastSlash = full.rfind('/');
-  std::string_view language;
-  if (lastSlash != std::string_view::npos) {
-    const std::string_view dir = full.substr(0, lastSlash);
-    const size_t dirSlash = dir.rfind('/');
-    language = dirSlash == std::string_view::npos ? dir : dir.substr(dirSlash + 1);
-  }
-  m_strLoadingLanguage_ParseOnly.assign(language);
+  m_strLoadingLanguage_ParseOnly = SE_LanguageOfPath(path);
   m_bLoadingEnglish_ParseOnly = Y_stricmp(m_strLoadingLanguage_ParseOnly.c_str(), "english") == 0;
   m_bLoadDebug = loadDebug;
 }

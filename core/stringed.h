@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "shared/q_shared.h"
 
@@ -48,6 +49,9 @@ class CStringEdPackage {
 };
 
 extern CStringEdPackage TheStringPackage;
+
+// A file's language: the name of the directory that directly holds it ("" for none).
+std::string SE_LanguageOfPath(std::string_view path);
 
 // English text with look-alike digits and signs when "sp_leet" is 42, else unchanged.
 std::string Leetify(const char* text);

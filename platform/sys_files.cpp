@@ -114,7 +114,6 @@ char** Sys_ListFiles(const char* directory, const char* extension, const char* f
     extension = "";
     dirsOnly = true;
   }
-  const size_t extLen = strlen(extension);
 
   DIR* fdir = opendir(directory);
   if (!fdir) return nullptr;
@@ -124,10 +123,7 @@ char** Sys_ListFiles(const char* directory, const char* extension, const char* f
     struct stat st;
     if (stat(search, &st) == -1) continue;
     if (dirsOnly != S_ISDIR(st.st_mode)) continue;
-    if (extLen) {
-      const size_t nameLen = strlen(d->d_name);
-      if (nameLen < extLen || Y_stricmp(d->d_name + nameLen - extLen, extension)) continue;
-    }
+    if (extension[0] && !COM_CompareExtension(d->d_name, extension)) continue;
     list[count++] = CopyString(d->d_name);
     if (count >= MAX_FOUND_FILES - 1) break;
   }

@@ -86,6 +86,20 @@ TEST_F(FsPathTest, BuildOSPathCollapsesSeparatorsAfterTheBase) {
   FS_BuildOSPath("/c", "g", "3");
   FS_BuildOSPath("/d", "g", "4");
   EXPECT_STREQ(first, "/a/g/1");
+
+  // Only a path that does not fit is reported as cut, and it keeps its base and game directory.
+  Cvar_Set("developer", "1");
+  Sys_TakeCapturedOutput();
+  const std::string medium(600, 'm');
+  EXPECT_EQ(strlen(FS_BuildOSPath("/game", "mod", medium.c_str())), 10 + medium.size());
+  EXPECT_EQ(Sys_TakeCapturedOutput().find("path cut"), std::string::npos);
+  const std::string longName(1100, 'l');
+  const std::string cut = FS_BuildOSPath("/game", "mod", longName.c_str());
+  EXPECT_EQ(cut.size(), 1023u);
+  EXPECT_EQ(cut.rfind("/game/mod/", 0), 0u);
+  EXPECT_NE(Sys_TakeCapturedOutput().find("FS_BuildOSPath: path cut to 1023 characters"),
+            std::string::npos);
+  Cvar_Set("developer", "0");
 }
 
 TEST_F(FsPathTest, CreatePathMakesEveryDirectoryButTheLast) {
