@@ -35,6 +35,8 @@ bench: deps
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVEX_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS)
+	build-fuzz/fuzz/halvex_fuzz_seeds build-fuzz/seeds
+	@echo "run a target on its seeds, e.g.: build-fuzz/fuzz/fuzz_cm_load -max_total_time=60 build-fuzz/seeds/cm_load"
 
 clean:
 	rm -rf build build-asan build-bench build-fuzz

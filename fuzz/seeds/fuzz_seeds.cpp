@@ -1,0 +1,71 @@
+// Writes the fuzz targets' seed corpora with the tests' fixture builders: one folder per
+// target below the given directory, each holding a few well-formed inputs to mutate.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/level_builder.h"
+#include "support/savegame_builder.h"
+#include "support/zip_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Seed(const fs::path& root, const char* target, const char* name, const std::string& bytes) {
+  std::error_code ec;
+  fs::create_directories(root / target, ec);
+  std::ofstream out(root / target / name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+std::string Archive(bool deflate) {
+  ZipWriter zip;
+  zip.Add("default.cfg", "seta com_maxfps 125\n", deflate);
+  zip.Add("maps/room.bsp", RoomLevel().Bytes(), deflate);
+  zip.Add("strings/english/menus.str", "VERSION 1\nCONFIG W:\\bin\\striped.cfg\n", deflate);
+  return zip.Build();
+}
+
+std::string Savegame() {
+  SavegameBuilder save;
+  save.Header("Seed save", 1234, "room").Int("TIME", 5000).Text("CVSV", "g_seed 1");
+  return save.Bytes();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <seed directory>\n", argv[0]);
+    return 2;
+  }
+  const fs::path root = argv[1];
+  const std::string script =
+      "// a comment\nset a \"b c\"; echo $a\nbind x \"+forward\"\n/* block */ wait 2\nvstr a\n";
+  const std::string package =
+      "VERSION 1\nCONFIG W:\\bin\\striped.cfg\nFILENOTES \"seed\"\nREFERENCE DONE\n"
+      "LANG_ENGLISH \"Done\"\nREFERENCE LINE\nLANG_ENGLISH \"One\\nTwo\"\nENDMARKER\n";
+  const std::string groups =
+      "// music sets\nlevels\n{\n  name   demo\n  music  [ explore action ]\n  inner\n  {\n"
+      "    key value with spaces\n  }\n}\n";
+  const bool ok =
+      Seed(root, "fs_pk3", "stored.pk3", Archive(false)) &&
+      Seed(root, "fs_pk3", "deflated.pk3", Archive(true)) &&
+      Seed(root, "cm_load", "room.bsp", RoomLevel().Bytes()) &&
+      Seed(root, "cm_load", "patch.bsp", PatchLevel().Bytes()) &&
+      Seed(root, "cm_load", "minimal.bsp", MinimalLevel(3).Bytes()) &&
+      Seed(root, "savegame", "seed.sav", Savegame()) &&
+      Seed(root, "string_package", "menus.str", package) &&
+      Seed(root, "group_pair", "dms.dat", groups) &&
+      Seed(root, "text_parse", "script.txt", script + "\\name\\player\\model\\kyle") &&
+      Seed(root, "cmd_buffer", "script.cfg", script);
+  if (!ok) {
+    std::fprintf(stderr, "fuzz_seeds: could not write below %s\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}
