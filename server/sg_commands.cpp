@@ -90,8 +90,7 @@ void SV_LoadGame_f() {
     if (!sLastSaveFileLoaded[0]) {
       Y_strncpyz(name, "auto", sizeof(name));
     } else if (SG_GetSaveGameMapName("auto", autoMap)) {
-      const char* info = sv.configstrings[CS_SERVERINFO];
-      const char* running = Info_ValueForKey(info ? info : "", "mapname");
+      const char* running = SV_RunningMapName();
       Y_strncpyz(name, !Y_stricmp(running, "_brig") || !Y_stricmp(running, autoMap) ? "auto" : sLastSaveFileLoaded,
                  sizeof(name));
     } else {

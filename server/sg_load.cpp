@@ -161,10 +161,30 @@ int SG_ReadSavegame(const char* name) {
   return 1;
 }
 
+namespace {
+
+// Every chunk of the savegame reads back whole, checked as the menus' list reads.
+bool ChunksReadable(const char* name) {
+  if (fhSaveGame) return false;
+  ybSGReadIsTestOnly = 1;
+  const bool readable = SG_Open(name) && SG_VerifyChunks();
+  ybSGReadIsTestOnly = 0;
+  SG_Close();
+  return readable;
+}
+
+}  // namespace
+
 int SV_TryLoadTransition(const char* mapName) {
   char name[MAX_QPATH];
   Com_sprintf(name, sizeof(name), "hub/%s", mapName ? mapName : "");
   Com_Printf("^5Restoring game \"%s\"...\n", name);
+  // A damaged hub savegame is no restore: the transition then starts the map afresh rather
+  // than ending the game with a drop error.
+  if (!ChunksReadable(name)) {
+    Com_Printf("^1%s\n", SG_FillText("MENUS_FAILED_TO_OPEN_SAVEGAME", name));
+    return 0;
+  }
   if (!SG_ReadSavegame(name)) return 0;
   Com_Printf("^5%s.\n", SE_GetString("MENUS_DONE"));
   return 1;

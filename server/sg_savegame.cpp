@@ -15,12 +15,6 @@ const unsigned kCarriedChunks[4] = {MAKE_CHID('C', 'V', 'S', 'V'), MAKE_CHID('A'
 const char* const kCarriedVars[4] = {"playersave", "playerammo", "playerinv", "playerfplvl"};
 constexpr int kCarriedSize = 1024;
 
-// The running map: the "mapname" key of the server info string.
-const char* RunningMapName() {
-  const char* info = sv.configstrings[CS_SERVERINFO];
-  return Info_ValueForKey(info ? info : "", "mapname");
-}
-
 // sv_testsave would turn every chunk write into nothing; a real save holds it at 0.
 class TestSaveOff {
  public:
@@ -94,7 +88,7 @@ int SG_GameAllowedToSaveHere(int flag) {
     if (!running || !running->integer) return 0;
     if (CL_IsRunningInGameCinematic()) return 0;
     if (sv.state != SERVER_GAME) return 0;
-    if (RunningMapName()[0] == '_') return 0;
+    if (SV_RunningMapName()[0] == '_') return 0;
     if (!svs.clients) return 0;
     const client_t* cl = svs.clients;
     // The frame the next snapshot fills still holds the one sent PACKET_BACKUP messages ago.
@@ -116,7 +110,7 @@ int SG_WriteSavegame(const char* name, int automatic) {
   TestSaveOff testSaveOff;
 
   char mapName[MAX_QPATH];
-  Y_strncpyz(mapName, RunningMapName(), sizeof(mapName));
+  Y_strncpyz(mapName, SV_RunningMapName(), sizeof(mapName));
   if (!Y_stricmp(name, "quick")) Com_sprintf(saveGameComment, sizeof(saveGameComment), "--> %s <--", mapName);
 
   gbSGWriteFailed = 0;

@@ -21,11 +21,6 @@ void CompleteSaveName(char* /*args*/, int argNum) {
   if (argNum == 2) Field_CompleteFilename("saves", "sav", qtrue, qtrue);
 }
 
-const char* RunningMapName() {
-  const char* info = sv.configstrings[CS_SERVERINFO];
-  return Info_ValueForKey(info ? info : "", "mapname");
-}
-
 // The "%s %i" lists of the carried state, each value after a space.
 void SetList(const char* var, const int* values, int count) {
   char text[MAX_STRING_CHARS] = "";
@@ -78,14 +73,17 @@ void SV_LoadTransition_f() {
   char map[MAX_QPATH], target[MAX_QPATH];
   Y_strncpyz(map, Cmd_Argv(1), sizeof(map));
   Y_strncpyz(target, Cmd_Argc() > 2 ? Cmd_Argv(2) : "", sizeof(target));
-  ybLoadTransition = 1;
+  // Cleared on every way out, a drop error's included: no later level is taken for a transition.
+  struct TransitionFlag {
+    TransitionFlag() { ybLoadTransition = 1; }
+    ~TransitionFlag() { ybLoadTransition = 0; }
+  } transitionFlag;
   SV_Player_EndOfLevelSave();
   char hub[MAX_QPATH];
-  Com_sprintf(hub, sizeof(hub), "hub/%s", RunningMapName());
+  Com_sprintf(hub, sizeof(hub), "hub/%s", SV_RunningMapName());
   SG_WriteSavegame(hub, 0);
   Cvar_Set("spawntarget", target);
   if (!SV_TryLoadTransition(map)) SV_MapByName(map, RELOAD_NONE);
-  ybLoadTransition = 0;
 }
 
 void SV_Serverinfo_f() {
@@ -130,7 +128,7 @@ void SV_Status_f() {
   Com_Printf("score   : %i\n", ps ? ps->persistant[0] : 0);
   Com_Printf("version : %s %s %i\n", "Unknown", "1.0.1.1", PROTOCOL_VERSION);
   Com_Printf("game    : Vorn Drevant %s\n", FS_GetCurrentGameDir());
-  Com_Printf("map     : %s at %s\n", RunningMapName(), ivtos(ps ? ps->origin : none));
+  Com_Printf("map     : %s at %s\n", SV_RunningMapName(), ivtos(ps ? ps->origin : none));
 }
 
 int SV_MapByName(const char* name, ForceReload_e reload) {
@@ -154,6 +152,11 @@ int SV_MapByName(const char* name, ForceReload_e reload) {
   if (map[0] != '_') SG_WipeSavegame("auto");
   SV_SpawnServer(map, reload, qtrue);
   return 1;
+}
+
+const char* SV_RunningMapName() {
+  const char* info = sv.configstrings[CS_SERVERINFO];
+  return Info_ValueForKey(info ? info : "", "mapname");
 }
 
 int SV_Map_(ForceReload_e reload) { return SV_MapByName(Cmd_Argv(1), reload); }

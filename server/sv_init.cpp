@@ -65,13 +65,13 @@ void SV_SettlingFrame() {
   SV_SetServerClock();
 }
 
+}  // namespace
+
 void SV_SetInfoConfigstring(int index, int flag) {
   const char* info = Cvar_InfoString(flag);
   SV_SetConfigstring(index, info ? info : "");
   cvar_modifiedFlags &= ~flag;
 }
-
-}  // namespace
 
 void SV_Init() {
   SV_AddOperatorCommands();

@@ -157,6 +157,9 @@ void SV_SectorList_f();
 // ---- lifecycle, connection and snapshots (sv_init, sv_main, sv_client, sv_snapshot) ----------
 
 void SV_SetConfigstring(int index, const char* val);
+// The info string of the variables with the flag into the configuration string; clears the
+// flag's modified mark.
+void SV_SetInfoConfigstring(int index, int flag);
 void SV_GetConfigstring(int index, char* buffer, int bufferSize);
 void SV_SendServerCommand(client_t* cl, const char* fmt, ...) Q_PRINTF_LIKE(2, 3);
 void SV_DropClient(client_t* drop, const char* reason);
@@ -245,6 +248,8 @@ int SV_Map_(ForceReload_e reload);
 int SV_MapByName(const char* name, ForceReload_e reload);
 // The carried player state into "playersave", "playerammo", "playerinv", "playerfplvl".
 void SV_Player_EndOfLevelSave();
+// The running map: the "mapname" key of the server info string.
+const char* SV_RunningMapName();
 void SV_Map_f();  // "map", "devmap", "devmapbsp", "devmapmdl", "devmapsnd", "devmapall"
 void SV_MapTransition_f();
 void SV_LoadTransition_f();

@@ -128,16 +128,8 @@ void SV_Frame(int msec, float fraction) {
     return;
   }
 
-  if (cvar_modifiedFlags & CVAR_SERVERINFO) {
-    const char* info = Cvar_InfoString(CVAR_SERVERINFO);
-    SV_SetConfigstring(CS_SERVERINFO, info ? info : "");
-    cvar_modifiedFlags &= ~CVAR_SERVERINFO;
-  }
-  if (cvar_modifiedFlags & CVAR_SYSTEMINFO) {
-    const char* info = Cvar_InfoString(CVAR_SYSTEMINFO);
-    SV_SetConfigstring(CS_SYSTEMINFO, info ? info : "");
-    cvar_modifiedFlags &= ~CVAR_SYSTEMINFO;
-  }
+  if (cvar_modifiedFlags & CVAR_SERVERINFO) SV_SetInfoConfigstring(CS_SERVERINFO, CVAR_SERVERINFO);
+  if (cvar_modifiedFlags & CVAR_SYSTEMINFO) SV_SetInfoConfigstring(CS_SYSTEMINFO, CVAR_SYSTEMINFO);
 
   const bool timed = SV_VarSet(com_speeds);
   const int startTime = timed ? Sys_Milliseconds() : 0;

@@ -125,6 +125,46 @@ TEST_F(CcmdsTest, LoadTransitionSavesTheHubAndRestoresTheTargetsHub) {
   EXPECT_EQ(Run("loadtransition", SV_LoadTransition_f), "");
 }
 
+// A hub savegame that cannot be read is no restore: the target map starts afresh.
+TEST_F(CcmdsTest, ADamagedHubSavegameFallsBackToAFreshStart) {
+  // Too short for a chunk; a version chunk with a wrong checksum.
+  const std::string badChecksum("REV_\x04\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00", 16);
+  for (const std::string& damaged : {std::string("bad"), badChecksum}) {
+    SCOPED_TRACE(damaged.size());
+    LetPlayerLive();
+    Run("map room", SV_Map_f);
+    LetPlayerLive();
+    tree.Write(SaveFile("hub_second"), damaged);
+    std::string out;
+    const int level = CatchComError([&] { out = Run("loadtransition second door", SV_LoadTransition_f); });
+    EXPECT_EQ(level, -1) << com_errorMessage;  // no error: returned normally
+    EXPECT_NE(out.find("Restoring game \"hub/second\"...\n"), std::string::npos) << out;
+    EXPECT_EQ(RunningMap(), "second");
+    EXPECT_STREQ(Cvar_VariableString("spawntarget"), "door");
+    EXPECT_EQ(ybLoadTransition, 0);
+  }
+}
+
+// A restore that fails with a drop error after its checks (here the saved level has gone)
+// must not leave later levels taken for a transition.
+TEST_F(CcmdsTest, ADroppedLoadTransitionLeavesNoTransitionBehind) {
+  ASSERT_EQ(SG_WriteSavegame("hub/second", 0), 1);  // a hub of "second" that names room
+  Remove("room");
+  EXPECT_EQ(DropText([] {
+              Cmd_TokenizeString("loadtransition second door");
+              SV_LoadTransition_f();
+            }),
+            "Can't find map maps/room.bsp");
+  EXPECT_EQ(ybLoadTransition, 0);
+  Com_ResetErrorState();
+  Run("map second", SV_Map_f);
+  const std::string log = ModuleLog();
+  const size_t init = log.rfind("InitLevel second");
+  ASSERT_NE(init, std::string::npos) << log;
+  const std::string line = log.substr(init, log.find('\n', init) - init);
+  EXPECT_EQ(line.substr(line.rfind(' ')), " transition=0") << line;
+}
+
 TEST_F(CcmdsTest, StatusAndDumpUserDescribeTheServer) {
   svs.clients->state = CLIENT_ACTIVE;
   Y_strncpyz(svs.clients->name, "Player", sizeof(svs.clients->name));

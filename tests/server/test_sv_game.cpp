@@ -12,6 +12,7 @@
 #include "server/sv_forwarders.h"
 #include "support/expect_fatal.h"
 #include "test_sv_fixture.h"
+#include "test_sv_level.h"
 
 namespace {
 
@@ -457,6 +458,40 @@ TEST_F(GameTest, EntityContactFollowsTheTurnedModel) {
     const vec3_t maxs = {c.at[0] + 4, c.at[1] + 4, c.at[2] + 4};
     EXPECT_EQ(SV_EntityContact(mins, maxs, door), c.contact);
   }
+}
+
+// The module names its one client 0; every other number reaches nobody, and -1 is everyone.
+TEST_F(SvLevelTest, TheModulesClientNumbersReachOnlyClientZero) {
+  Spawn("room");
+  LoopbackClient client;
+  Join(client);
+  client_t* cl = Client();
+  ASSERT_EQ(cl->state, CLIENT_ACTIVE);
+  auto lastCommand = [&] { return std::string(cl->reliableCommands[cl->reliableSequence & 63] + 1); };
+
+  struct Case {
+    int clientNum;
+    bool sent;
+  };
+  for (const Case c : {Case{5, false}, Case{1, false}, Case{-2, false}, Case{0, true}, Case{-1, true}}) {
+    SCOPED_TRACE(c.clientNum);
+    const int before = cl->reliableSequence;
+    SV_GameSendServerCommand(c.clientNum, "print \"%s %i\"", "to", c.clientNum);
+    EXPECT_EQ(cl->reliableSequence, before + (c.sent ? 1 : 0));
+    if (c.sent) {
+      EXPECT_EQ(lastCommand(), "print \"to " + std::to_string(c.clientNum) + "\"");
+    }
+  }
+
+  for (int other : {1, 5, -1}) {
+    SV_GameDropClient(other, "not you");
+    EXPECT_EQ(cl->state, CLIENT_ACTIVE) << other;
+  }
+  EXPECT_EQ(CountCalls("DisconnectClient"), 0);
+  SV_GameDropClient(0, "you");
+  EXPECT_EQ(cl->state, CLIENT_ZOMBIE);
+  EXPECT_EQ(CountCalls("DisconnectClient 0"), 1);
+  EXPECT_EQ(lastCommand(), "disconnect");
 }
 
 }  // namespace
