@@ -152,12 +152,9 @@ int CM_TransformedPointContents(const vec3_t p, clipHandle_t model, const vec3_t
   vec3_t local;
   VectorSubtract(p, origin, local);
   if (model != BOX_MODEL_HANDLE && (angles[0] || angles[1] || angles[2])) {
-    vec3_t forward, right, up, temp;
+    vec3_t forward, right, up;
     AngleVectors(angles, forward, right, up);
-    VectorCopy(local, temp);
-    local[0] = DotProduct(temp, forward);
-    local[1] = -DotProduct(temp, right);
-    local[2] = DotProduct(temp, up);
+    CM_TurnIntoFrame(local, forward, right, up);
   }
   return CM_PointContents(local, model);
 }

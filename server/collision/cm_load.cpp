@@ -133,14 +133,10 @@ void LoadPlanes(clipMap_t& cm, const LumpSource& src) {
     bspPlane_t in;
     ReadRecord(src, LUMP_PLANES, i, &in);
     cplane_t& out = cm.planes[i];
-    int bits = 0;
-    for (int j = 0; j < 3; j++) {
-      out.normal[j] = LittleFloat(in.normal[j]);
-      if (out.normal[j] < 0) bits |= 1 << j;
-    }
+    for (int j = 0; j < 3; j++) out.normal[j] = LittleFloat(in.normal[j]);
     out.dist = LittleFloat(in.dist);
     out.type = static_cast<uint8_t>(PlaneTypeForNormal(out.normal));
-    out.signbits = static_cast<uint8_t>(bits);
+    SetPlaneSignbits(&out);
   }
 }
 
@@ -193,7 +189,7 @@ void LoadBrushes(clipMap_t& cm, const LumpSource& src) {
   }
 }
 
-// Every model other than the world's model 0 gets its own lists of brush and surface numbers,
+// Every model other than the world map's model 0 gets its own lists of brush and surface numbers,
 // appended to the map's lists behind the box hull's entry.
 void LoadSubmodels(clipMap_t& cm, const LumpSource& src) {
   const int count = CountRecords(src, LUMP_MODELS, sizeof(bspModel_t), "CMod_LoadSubmodels: funny lump size");
@@ -203,6 +199,8 @@ void LoadSubmodels(clipMap_t& cm, const LumpSource& src) {
   cm.cmodels = AllocArray<cInlineModel_t>(count, src.path);
   cm.numSubModels = count;
 
+  // Only the world map's model 0 is traced through its tree; a sub-map's is a brush model.
+  const int firstListed = &cm == &cmg ? 1 : 0;
   std::vector<bspModel_t> models(count);
   int64_t extraBrushes = 0, extraSurfaces = 0;
   for (int i = 0; i < count; i++) {
@@ -216,7 +214,7 @@ void LoadSubmodels(clipMap_t& cm, const LumpSource& src) {
     CheckRange(m.firstSurface, m.numSurfaces,
                src.lumps[LUMP_SURFACES].filelen / static_cast<int>(sizeof(dsurface_t)), "model", i,
                src.path);
-    if (i > 0) {
+    if (i >= firstListed) {
       extraBrushes += m.numBrushes;
       extraSurfaces += m.numSurfaces;
     }
@@ -240,7 +238,7 @@ void LoadSubmodels(clipMap_t& cm, const LumpSource& src) {
       out.mins[j] = LittleFloat(m.mins[j]) - 1;
       out.maxs[j] = LittleFloat(m.maxs[j]) + 1;
     }
-    if (i == 0) continue;  // the world is traced through its tree
+    if (i < firstListed) continue;
     out.leaf.firstLeafBrush = nextBrush;
     out.leaf.numLeafBrushes = m.numBrushes;
     for (int j = 0; j < m.numBrushes; j++) cm.leafbrushes[nextBrush++] = m.firstBrush + j;

@@ -146,6 +146,16 @@ void CM_StoreLeafs(leafList_s* ll, int nodenum);
 int CM_PointLeafnum_r(const clipMap_t& cm, const vec3_t p, int num);
 void CM_ResetAreaState(clipMap_t& cm);  // every portal closed, every area unflooded
 
+// Turns v into the frame of axes forward, right and up (AngleVectors of a model's angles);
+// the frame's y axis is the opposite of right.
+inline void CM_TurnIntoFrame(vec3_t v, const vec3_t forward, const vec3_t right, const vec3_t up) {
+  vec3_t temp;
+  VectorCopy(v, temp);
+  v[0] = DotProduct(temp, forward);
+  v[1] = -DotProduct(temp, right);
+  v[2] = DotProduct(temp, up);
+}
+
 // ---- traces -------------------------------------------------------------------------------
 #define SURFACE_CLIP_EPSILON 0.125f
 

@@ -14,7 +14,6 @@ constexpr float NORMAL_EPSILON = 0.00015f;
 constexpr float DIST_EPSILON = 0.0235f;
 constexpr float EDGE_PLANE_OFFSET = 4.0f;
 constexpr float WINDING_EPSILON = 0.1f;
-constexpr float MAP_BOUNDS = 65535.0f;
 
 // The last border of every facet is its surface plane, so bevels stop one short of the end.
 constexpr int MAX_BEVEL_BORDERS = MAX_FACET_BORDERS - 1;

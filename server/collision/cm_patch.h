@@ -10,6 +10,9 @@
 #define MAX_FACET_BORDERS 26  // 4 edges + 6 axial bevels + 16 edge bevels
 #define MAX_POINTS_ON_WINDING 64
 
+// The size of a plane's base winding, and the extent that makes a facet invalid.
+constexpr float MAP_BOUNDS = 65535.0f;
+
 struct traceWork_t;
 
 struct cGrid_t {

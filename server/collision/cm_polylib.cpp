@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr float MAP_BOUNDS = 65535.0f;
 constexpr uint32_t FREED_WINDING = 0xDEADDEADu;
 
 enum { SIDE_FRONT = 0, SIDE_BACK = 1, SIDE_ON = 2 };

@@ -310,27 +310,18 @@ void CM_TransformedBoxTrace(trace_t* results, const vec3_t start, const vec3_t e
   trace_t trace;
   const bool rotated = model != BOX_MODEL_HANDLE && (angles[0] || angles[1] || angles[2]);
   if (rotated) {
-    vec3_t forward, right, up, temp;
+    vec3_t forward, right, up;
     AngleVectors(angles, forward, right, up);
-    VectorCopy(startL, temp);
-    startL[0] = DotProduct(temp, forward);
-    startL[1] = -DotProduct(temp, right);
-    startL[2] = DotProduct(temp, up);
-    VectorCopy(endL, temp);
-    endL[0] = DotProduct(temp, forward);
-    endL[1] = -DotProduct(temp, right);
-    endL[2] = DotProduct(temp, up);
+    CM_TurnIntoFrame(startL, forward, right, up);
+    CM_TurnIntoFrame(endL, forward, right, up);
   }
   CM_BoxTrace(&trace, startL, endL, symMins, symMaxs, model, brushmask);
 
   if (rotated && trace.fraction != 1.0f) {
-    vec3_t back, forward, right, up, n;
+    vec3_t back, forward, right, up;
     VectorNegate(angles, back);
     AngleVectors(back, forward, right, up);
-    VectorCopy(trace.plane.normal, n);
-    trace.plane.normal[0] = DotProduct(n, forward);
-    trace.plane.normal[1] = -DotProduct(n, right);
-    trace.plane.normal[2] = DotProduct(n, up);
+    CM_TurnIntoFrame(trace.plane.normal, forward, right, up);
   }
 
   for (int i = 0; i < 3; i++) trace.endpos[i] = start[i] + trace.fraction * (end[i] - start[i]);

@@ -396,6 +396,30 @@ TEST_F(LoadMapTest, ClipHandlesAcrossSubMaps) {
   EXPECT_STREQ(CM_SubBSPEntityString(CM_FindSubBSP(13)), "");
 }
 
+// Only the world's model 0 is traced through the tree: a sub-map's model 0 is a brush model
+// like any other and lists its own brushes.
+TEST_F(LoadMapTest, SubMapModelZeroListsItsBrushes) {
+  LoadWorld("room", RoomLevel());
+  LevelBuilder sub;
+  const int door = sub.AddShader("door", 0, 0x10000);
+  const int block = sub.AddBoxBrush({100, -8, 0}, {116, 8, 64}, door);
+  sub.AddNode(sub.AddPlane(0, 0, 1, 0), LevelBuilder::Leaf(0), LevelBuilder::Leaf(1));
+  sub.AddLeaf(0, 0, {});
+  sub.AddLeaf(-1, -1, {block});
+  sub.AddModel({100, -8, 0}, {116, 8, 64}, block, 1);
+  Install("door", sub.Bytes());
+  const int handle = CM_LoadSubBSP("maps/door.bsp", 0);
+  ASSERT_EQ(handle, 2);
+
+  EXPECT_EQ(CM_ModelContents(handle, 0), 0x10000);
+  const vec3_t start = {0, 0, 32}, end = {200, 0, 32}, inside = {108, 0, 32};
+  trace_t tr;
+  CM_BoxTrace(&tr, start, end, nullptr, nullptr, handle, -1);
+  EXPECT_NEAR(tr.fraction, 99.875f / 200, 1e-5f);
+  EXPECT_EQ(tr.contents, 0x10000);
+  EXPECT_EQ(CM_PointContents(inside, handle), 0x10000);
+}
+
 TEST_F(LoadMapTest, InlineModelNumbers) {
   LoadWorld("world10", MinimalLevel(10));
   EXPECT_EQ(CM_InlineModel(9), 9);

@@ -1,5 +1,6 @@
 // Curved-patch collision: building facets from control points, the plane table and windings,
 // the size guards, and traces and position tests against patches.
+#include "support/expect_fatal.h"
 #include "test_cm_fixture.h"
 
 namespace {
@@ -120,6 +121,13 @@ TEST_F(PatchBuildTest, Windings) {
   EXPECT_EQ(DropText([&] { BaseWindingForPlane(nan, 0); }), "BaseWindingForPlane: no axis found");
 }
 
+TEST_F(PatchBuildTest, FreeingAFreedWindingIsFatal) {
+  // A winding that carries the freed marker; the check comes before its block is handed back.
+  winding_t stale{};
+  stale.numpoints = static_cast<int>(0xDEADDEADu);
+  EXPECT_FATAL(FreeWinding(&stale), "FreeWinding: freed a freed winding");
+}
+
 // A zigzag of 32 sharp segments wants far more than 129 columns: the builder stops at the
 // grid's size and still makes facets, in either direction.
 TEST_F(PatchBuildTest, SubdivisionStopsAtTheGridSize) {
@@ -136,6 +144,13 @@ TEST_F(PatchBuildTest, SubdivisionStopsAtTheGridSize) {
   const patchCollide_s* b = Generate(3, 65, swapped);
   EXPECT_GT(b->numFacets, 0);
   EXPECT_FLOAT_EQ(b->bounds[1][1], 513);
+}
+
+// Sharp ridges across the columns subdivide to the full 129 columns, while the straight
+// rows fold to 17: 2,048 flat squares sharing few planes, more than the facet limit.
+TEST_F(PatchBuildTest, TooManyFacets) {
+  const Points ridges = Grid(65, 33, [](int c, int) { return c % 2 ? 1000.0f : 0.0f; }, 8);
+  EXPECT_EQ(DropText([&] { Generate(65, 33, ridges); }), "MAX_FACETS");
 }
 
 TEST_F(PatchBuildTest, FacetBordersStayWithinTheirArrays) {
