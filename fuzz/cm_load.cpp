@@ -1,5 +1,6 @@
 // Fuzz target: a hostile level image is read into the world clip map as the map loader does,
-// and a loaded one is then walked by point, box and area queries and traces.
+// and a loaded one is then walked by point, box and area queries and traces; the same image
+// is then read into a sub-map slot, whose models are traced through their own lists.
 #include <cstdint>
 
 #include "core/cmd.h"
@@ -58,6 +59,24 @@ void Exercise() {
   CM_BoxTrace(&tr, points[0], points[2], mins, maxs, BOX_MODEL_HANDLE, -1);
 }
 
+// The image again as the first sub-map, with the slot bookkeeping the loader keeps.
+void ExerciseAsSubMap(const uint8_t* data, size_t size) {
+  SubBSP[0] = clipMap_t{};
+  CM_LoadLumps(SubBSP[0], data, static_cast<int>(size), "maps/fuzz_sub.bsp");
+  NumSubBSP = 1;
+  TotalSubModels += SubBSP[0].numSubModels;
+  const vec3_t start = {-300, 200, 64}, end = {100, -50, 20};
+  const vec3_t mins = {-16, -16, -24}, maxs = {16, 16, 32};
+  trace_t tr;
+  for (int h = cmg.numSubModels; h < TotalSubModels && h < cmg.numSubModels + 8; h++) {
+    if (h == BOX_MODEL_HANDLE) continue;
+    CM_BoxTrace(&tr, start, end, nullptr, nullptr, h, -1);
+    CM_BoxTrace(&tr, start, end, mins, maxs, h, -1);
+    volatile int contents = CM_ModelContents(h, -1) + CM_PointContents(start, h);
+    (void)contents;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -68,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     CM_LoadLumps(cmg, data, static_cast<int>(size), "maps/fuzz.bsp");
     Exercise();
+    ExerciseAsSubMap(data, size);
   } catch (int) {
     // A drop error is the loader's answer to a bad file.
   }
