@@ -9,6 +9,7 @@
 
 #include "core/core.h"
 #include "platform/platform.h"
+#include "support/console_state.h"
 
 namespace {
 
@@ -112,14 +113,6 @@ TEST(Md4, BlockChecksumUsesHostOrder) {
     EXPECT_EQ(Com_BlockChecksum(data.data(), static_cast<int>(data.size())), FoldLittleEndian(c.digest))
         << c.length;
   }
-}
-
-std::string CapturePrints(const std::function<void()>& fn) {
-  Sys_CaptureOutput(true);
-  fn();
-  std::string out = Sys_TakeCapturedOutput();
-  Sys_CaptureOutput(false);
-  return out;
 }
 
 TEST(PersistentData, StoreLoadOnceIgnoringCase) {

@@ -9,16 +9,9 @@
 #include "core/core.h"
 #include "platform/platform.h"
 #include "support/expect_fatal.h"
+#include "support/console_state.h"
 
 namespace {
-
-std::string CapturePrints(const std::function<void()>& fn) {
-  Sys_CaptureOutput(true);
-  fn();
-  std::string out = Sys_TakeCapturedOutput();
-  Sys_CaptureOutput(false);
-  return out;
-}
 
 // Every test runs inside one open session and leaves none behind.
 class Parse : public ::testing::Test {

@@ -11,16 +11,9 @@
 #include "platform/platform.h"
 #include "support/expect_fatal.h"
 #include "support/errors.h"
+#include "support/console_state.h"
 
 namespace {
-
-std::string CapturePrints(const std::function<void()>& fn) {
-  Sys_CaptureOutput(true);
-  fn();
-  std::string out = Sys_TakeCapturedOutput();
-  Sys_CaptureOutput(false);
-  return out;
-}
 
 struct CompareCase {
   const char* s1;

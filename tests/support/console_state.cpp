@@ -1,8 +1,10 @@
-// Starting the variables, the command buffer and the commands afresh between tests.
+// Starting the variables, the command buffer and the commands afresh between tests, and
+// catching what a piece of code prints.
 #include "support/console_state.h"
 
 #include "core/common.h"
 #include "core/core.h"
+#include "platform/platform.h"
 
 void ResetConsoleState() {
   com_developer = nullptr;
@@ -12,4 +14,12 @@ void ResetConsoleState() {
   Com_InitZoneMemory();  // takes its own variable again
   Cbuf_Init();
   Cmd_Init();
+}
+
+std::string CapturePrints(const std::function<void()>& fn) {
+  Sys_CaptureOutput(true);
+  fn();
+  std::string out = Sys_TakeCapturedOutput();
+  Sys_CaptureOutput(false);
+  return out;
 }
