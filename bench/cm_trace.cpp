@@ -23,6 +23,7 @@
 #include "bench/bench_ratio.h"
 #include "support/console_state.h"
 #include "support/temp_tree.h"
+#include "support/test_fs.h"
 
 namespace {
 
@@ -35,7 +36,6 @@ struct Segment {
 };
 
 struct Scene {
-  std::string root;
   std::string path = "maps/pillars.bsp";
   std::vector<std::array<LevelVec, 2>> boxes;
   std::vector<Segment> segments;
@@ -57,14 +57,8 @@ Scene& TheScene() {
     ResetConsoleState();
 
     static TempTree tree;
-
-    tree.Write("base/maps/pillars.bsp", PillarLevel(kPillarSide, &s->boxes).Bytes());
-
-    s->root = tree.Root();
-    Cvar_Set("fs_basepath", s->root.c_str());
-    Cvar_Set("fs_homepath", s->root.c_str());
-    Cvar_Set("fs_cdpath", "");
-    FS_Startup("base");
+    tree.Write("baseroot/base/maps/pillars.bsp", PillarLevel(kPillarSide, &s->boxes).Bytes());
+    StartTestFileSystem(tree);
     CM_LoadMap(s->path.c_str(), 0, nullptr, 0);
 
     uint32_t seed = 99;

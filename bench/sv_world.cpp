@@ -19,6 +19,7 @@
 #include "bench/bench_ratio.h"
 #include "support/console_state.h"
 #include "support/temp_tree.h"
+#include "support/test_fs.h"
 
 namespace {
 
@@ -53,12 +54,8 @@ Scene& TheScene() {
     Sys_CaptureOutput(true);
     ResetConsoleState();
     static TempTree tree;
-    tree.Write("base/maps/room.bsp", RoomLevel().Bytes());
-    const std::string root = tree.Root();
-    Cvar_Set("fs_basepath", root.c_str());
-    Cvar_Set("fs_homepath", root.c_str());
-    Cvar_Set("fs_cdpath", "");
-    FS_Startup("base");
+    tree.Write("baseroot/base/maps/room.bsp", RoomLevel().Bytes());
+    StartTestFileSystem(tree);
     CM_LoadMap("maps/room.bsp", 0, nullptr, 0);
     SV_ClearWorld();
 
