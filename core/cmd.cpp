@@ -219,6 +219,14 @@ void Cmd_RemoveCommand(const char* cmd_name) {
   }
 }
 
+void Cmd_Clear() {
+  while (cmd_function_t* cmd = cmd_functions) {
+    cmd_functions = cmd->next;
+    Z_Free(cmd->name);
+    Z_Free(cmd);
+  }
+}
+
 void Cmd_CommandCompletion(void (*callback)(const char* s)) {
   for (cmd_function_t* cmd = cmd_functions; cmd; cmd = cmd->next) callback(cmd->name);
 }

@@ -54,6 +54,8 @@ void Cmd_Init();
 void Cmd_AddCommand(const char* cmd_name, cmdFunc_t function);
 void Cmd_SetCommandCompletionFunc(const char* command, cmdCompletionFunc_t complete);
 void Cmd_RemoveCommand(const char* cmd_name);
+// Frees every command, the built-in ones too; tests reach it through ResetConsoleState.
+void Cmd_Clear();
 void Cmd_CommandCompletion(void (*callback)(const char* s));
 void Cmd_CompleteArgument(const char* command, char* args, int argNum);
 void Cmd_ExecuteString(const char* text);

@@ -27,3 +27,5 @@ int Com_BlockChecksum(const void* buffer, int length);
 int PD_Store(const char* name, void* data, unsigned int length);
 // Hands the block stored under the name (case ignored) to the caller, or null.
 void* PD_Load(const char* name, unsigned int* length);
+// Empties every slot and forgets its name, for tests that need a known store.
+void PD_Clear();

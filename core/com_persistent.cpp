@@ -23,6 +23,10 @@ int PD_Store(const char* name, void* data, unsigned int length) {
   return 0;
 }
 
+void PD_Clear() {
+  for (persistentData_t& slot : persistentData) slot = persistentData_t{};
+}
+
 void* PD_Load(const char* name, unsigned int* length) {
   for (persistentData_t& slot : persistentData) {
     // An emptied slot keeps its name and still matches, so a block is handed out only once.

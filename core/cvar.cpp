@@ -457,6 +457,16 @@ cvar_t* Cvar_Unset(cvar_t* cv) {
   return next;
 }
 
+void Cvar_Clear() {
+  for (cvar_t* var = cvar_vars; var;) var = Cvar_Unset(var);
+  if (lastMemPool) Z_Free(lastMemPool);
+  lastMemPool = nullptr;
+  memPoolSize = 0;
+  cvar_numIndexes = 0;
+  cvar_firstFree = 0;
+  cvar_modifiedFlags = 0;
+}
+
 void Cvar_Defrag() {
   size_t total = 0;
   for (const cvar_t* var = cvar_vars; var; var = var->next) {

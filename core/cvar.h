@@ -55,4 +55,7 @@ bool Cvar_InCompactionBlock(const char* s);
 
 // Removes a record and returns the one after it in the creation list.
 cvar_t* Cvar_Unset(cvar_t* cv);
+// Frees every variable and leaves the registry empty, "helpUsTarsk" included. Every pointer
+// Cvar_Get returned is stale afterwards; tests reach it through ResetConsoleState only.
+void Cvar_Clear();
 void Cvar_Restart_f();

@@ -9,12 +9,11 @@
 #include "core/stringed.h"
 
 CStringEdPackage TheStringPackage;
-
-namespace {
-
 cvar_t* se_language;
 cvar_t* se_debug;
 cvar_t* sp_leet;
+
+namespace {
 
 std::vector<std::string> gvLanguagesAvailable;
 
@@ -181,6 +180,8 @@ const char* SE_GetLanguageName(int n) {
 
 void SE_Init() {
   TheStringPackage.Clear(false);
+  // The list is of the folders now searched: a restart may search others.
+  gvLanguagesAvailable.clear();
   se_language = Cvar_Get("se_language", "english", CVAR_ARCHIVE | CVAR_NORESTART);
   se_debug = Cvar_Get("se_debug", "0", 0);
   sp_leet = Cvar_Get("sp_leet", "0", CVAR_ROM);

@@ -49,6 +49,9 @@ class CStringEdPackage {
 };
 
 extern CStringEdPackage TheStringPackage;
+extern cvar_t* se_language;
+extern cvar_t* se_debug;
+extern cvar_t* sp_leet;
 
 // A file's language: the name of the directory that directly holds it ("" for none).
 std::string SE_LanguageOfPath(std::string_view path);

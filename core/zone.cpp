@@ -14,6 +14,8 @@
 #include "server/server.h"
 #include "sound/sound.h"
 
+cvar_t* com_validateZone = nullptr;
+
 namespace {
 
 constexpr int ZONE_MAGIC = 0x21436587;
@@ -72,8 +74,6 @@ const staticBlock_t gNumberStrings[10] = {
     STATIC_STRING('4'), STATIC_STRING('5'), STATIC_STRING('6'), STATIC_STRING('7'),
     STATIC_STRING('8'), STATIC_STRING('9'),
 };
-
-cvar_t* com_validateZone = nullptr;
 
 void* DefaultHeapAlloc(size_t bytes, qboolean zeroFill) {
   return zeroFill ? calloc(1, bytes) : malloc(bytes);

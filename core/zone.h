@@ -17,6 +17,7 @@ typedef enum {
 static_assert(TAG_COUNT == 40);
 
 extern const char* const psTagStrings[TAG_COUNT + 1];
+extern cvar_t* com_validateZone;  // every zone call checks the blocks while set
 
 void Com_InitZoneMemory();
 void Com_ShutdownZoneMemory();

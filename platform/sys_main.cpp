@@ -90,7 +90,11 @@ static bool capturing;
 static std::string captured;
 static FILE* outStream;
 
-void Sys_CaptureOutput(bool capture) { capturing = capture; }
+// A new capture starts empty: text an earlier one left untaken is not this one's.
+void Sys_CaptureOutput(bool capture) {
+  if (capture && !capturing) captured.clear();
+  capturing = capture;
+}
 
 std::string Sys_TakeCapturedOutput() {
   std::string out;

@@ -113,6 +113,7 @@ extern cbrush_t* box_brush;
 extern cvar_t* cm_noAreas;
 extern cvar_t* cm_noCurves;
 extern cvar_t* cm_playerCurveClip;
+extern cvar_t* r_debugSurfaceUpdate;
 
 // The low-memory question asked after every load; tests replace it.
 extern bool (*cm_lowPhysicalMemory)();

@@ -5,11 +5,11 @@
 #include "core/cvar.h"
 #include "server/collision/cm_local.h"
 
+cvar_t* r_debugSurfaceUpdate;
+
 namespace {
 
 constexpr float NO_INTERSECTION = 131072.0f;
-
-cvar_t* r_debugSurfaceUpdate;
 
 void RegisterDebugSurfaceUpdate() {
   if (!r_debugSurfaceUpdate) r_debugSurfaceUpdate = Cvar_Get("r_debugSurfaceUpdate", "1", 0);

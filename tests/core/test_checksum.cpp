@@ -115,7 +115,14 @@ TEST(Md4, BlockChecksumUsesHostOrder) {
   }
 }
 
-TEST(PersistentData, StoreLoadOnceIgnoringCase) {
+// The store is process-wide: each test starts from empty slots, whatever ran before it.
+class PersistentData : public ::testing::Test {
+ protected:
+  void SetUp() override { PD_Clear(); }
+  void TearDown() override { PD_Clear(); }
+};
+
+TEST_F(PersistentData, StoreLoadOnceIgnoringCase) {
   static char block[32];
   ASSERT_EQ(PD_Store("t2infoarray", block, sizeof(block)), 1);
   unsigned int length = 12345;
@@ -138,7 +145,7 @@ TEST(PersistentData, StoreLoadOnceIgnoringCase) {
   EXPECT_EQ(PD_Load(longName.substr(0, 63).c_str(), nullptr), block);
 }
 
-TEST(PersistentData, SeventeenthStoreIsRefused) {
+TEST_F(PersistentData, SeventeenthStoreIsRefused) {
   static char blocks[MAX_PERSISTENT_DATA_STORES + 1];
   for (int i = 0; i < MAX_PERSISTENT_DATA_STORES; i++) {
     ASSERT_EQ(PD_Store(va("slot%d", i), &blocks[i], static_cast<unsigned int>(i)), 1) << i;

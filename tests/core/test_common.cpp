@@ -10,6 +10,7 @@
 #include "core/cvar.h"
 #include "core/net.h"
 #include "platform/platform.h"
+#include "support/console_state.h"
 
 namespace {
 
@@ -62,10 +63,7 @@ TEST(ComCommandLine, KeepsAtMostThirtyTwoLinesWithTheRestInTheLast) {
 class ComStartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Com_InitZoneMemory();
-    Cvar_Init();
-    Cbuf_Init();
-    Cmd_Init();
+    ResetConsoleState();
     Sys_TakeCapturedOutput();
   }
   void TearDown() override {
@@ -204,10 +202,7 @@ TEST_F(ComStartupTest, MinimumFrameTimeFollowsMaxFps) {
 class ComEventTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Com_InitZoneMemory();
-    Cvar_Init();
-    Cbuf_Init();
-    Cmd_Init();
+    ResetConsoleState();
     Com_ClearPushedEvents();
     Sys_ClearEvents();
     Sys_SetFakeClock(true, 1000, 1);
@@ -326,10 +321,7 @@ TEST(ComEventDeathTest, UnknownEventTypeIsFatal) {
   EXPECT_EXIT(
       {
         Sys_SetOutputStream(stderr);
-        Com_InitZoneMemory();
-        Cvar_Init();
-        Cbuf_Init();
-        Cmd_Init();
+        ResetConsoleState();
         Sys_QueEvent(0, static_cast<sysEventType_t>(9), 0, 0, 0, nullptr);
         Com_EventLoop();
       },

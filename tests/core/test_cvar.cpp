@@ -9,6 +9,7 @@
 #include "core/cmd.h"
 #include "core/core.h"
 #include "core/cvar.h"
+#include "core/fs_local.h"
 #include "platform/platform.h"
 #include "support/console_state.h"
 #include "support/errors.h"
@@ -431,6 +432,27 @@ TEST_F(CvarTest, ChangingAndRemovingVariablesReturnsTheirMemory) {
     Cvar_Get("code_l", "1", CVAR_LATCH);
   }
   EXPECT_EQ(Z_MemSize(TAG_SMALL), before);
+}
+
+// ---- the tests' reset ------------------------------------------------------------------------
+
+TEST_F(CvarTest, ResetLeavesNoVariableCommandOrKeptPointerBehind) {
+  StartTestFileSystem(tree);
+  ASSERT_NE(fs_debug, nullptr);
+  Cmd_AddCommand("mine", [] { Com_Printf("mine ran\n"); });
+  Run("set user 1");
+  Cvar_Get("code", "2", CVAR_ARCHIVE);
+  Cvar_Defrag();
+
+  ResetConsoleState();
+  EXPECT_FALSE(FS_Initialized());
+  EXPECT_EQ(fs_debug, nullptr) << "a kept pointer would name whatever reuses its record";
+  for (const char* name : {"user", "code", "fs_debug"}) {
+    EXPECT_EQ(Cvar_Flags(name), static_cast<int>(CVAR_NONEXISTENT)) << name;
+  }
+  EXPECT_EQ(Run("mine"), "");
+  EXPECT_NE(Run("cmdlist"), "");  // the built-in commands are back
+  EXPECT_EQ(Str("helpUsTarsk"), "0");
 }
 
 // ---- capacity -----------------------------------------------------------------------------------

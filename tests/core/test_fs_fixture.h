@@ -10,6 +10,7 @@
 #include "core/core.h"
 #include "core/cvar.h"
 #include "platform/platform.h"
+#include "support/console_state.h"
 #include "support/errors.h"
 #include "support/temp_tree.h"
 #include "support/zip_writer.h"
@@ -21,10 +22,7 @@ class FsTest : public ::testing::Test {
     Sys_CaptureOutput(true);
     if (FS_Initialized()) FS_Shutdown();
     Com_ResetErrorState();
-    Com_InitZoneMemory();
-    Cvar_Init();
-    Cbuf_Init();
-    Cmd_Init();
+    ResetConsoleState();
     tree.Mkdir("baseroot/base");
     tree.Mkdir("homeroot");
     tree.Mkdir("cdroot/base");

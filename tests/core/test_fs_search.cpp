@@ -132,7 +132,7 @@ TEST_F(FsSearchTest, GameBaseOnTheCommandLineCountsAsNoMod) {
   std::string line = "+set fs_game BASE +set fs_basepath " + Base();
   Com_ParseCommandLine(line.data());
   FS_InitFilesystem();
-  Com_ParseCommandLine(std::string().data());
+  Com_ParseCommandLine(nullptr);  // the lines point into line, which this test owns
   EXPECT_STREQ(Cvar_VariableString("fs_game"), "");
   EXPECT_STREQ(FS_GetCurrentGameDir(), "base");
   EXPECT_STREQ(FS_GetCurrentGameDir(true), "");

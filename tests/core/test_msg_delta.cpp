@@ -28,6 +28,14 @@ class MsgDeltaTest : public ::testing::Test {
 
 // ---- user commands ----
 
+// Field by field: the record has padding, which a read need not copy.
+bool SameUsercmd(const usercmd_t& a, const usercmd_t& b) {
+  return a.serverTime == b.serverTime && a.buttons == b.buttons && a.weapon == b.weapon &&
+         a.angles[0] == b.angles[0] && a.angles[1] == b.angles[1] &&
+         a.angles[2] == b.angles[2] && a.commandCode == b.commandCode &&
+         a.forwardMove == b.forwardMove && a.rightMove == b.rightMove && a.upMove == b.upMove;
+}
+
 TEST_F(MsgDeltaTest, UsercmdGoldenBytes) {
   usercmd_t from{};
   usercmd_t to{};
@@ -95,7 +103,7 @@ TEST_F(MsgDeltaTest, UsercmdFieldCosts) {
     MSG_BeginReading(&msg);
     usercmd_t back{};
     MSG_ReadDeltaUsercmd(&msg, &from, &back);
-    EXPECT_EQ(memcmp(&back, &to, sizeof(to)), 0) << c.name;
+    EXPECT_TRUE(SameUsercmd(back, to)) << c.name;
   }
 }
 
@@ -115,7 +123,7 @@ TEST_F(MsgDeltaTest, UsercmdRandomStreamRoundTrips) {
     MSG_BeginReading(&msg);
     usercmd_t back;
     MSG_ReadDeltaUsercmd(&msg, &prevRead, &back);
-    ASSERT_EQ(memcmp(&back, &cmd, sizeof(cmd)), 0) << "command " << i;
+    ASSERT_TRUE(SameUsercmd(back, cmd)) << "command " << i;
     prevSent = cmd;
     prevRead = back;
   }

@@ -11,6 +11,7 @@
 #include "core/core.h"
 #include "core/cvar.h"
 #include "platform/platform.h"
+#include "support/console_state.h"
 #include "support/temp_tree.h"
 #include "support/test_fs.h"
 #include "support/expect_fatal.h"
@@ -23,9 +24,7 @@ class PrintErrorTest : public ::testing::Test {
     if (FS_Initialized()) FS_Shutdown();
     Com_ResetErrorState();
     Sys_CaptureOutput(true);
-    Com_InitZoneMemory();
-    Cvar_Init();
-    Cmd_Init();
+    ResetConsoleState();
     Sys_SetFakeClock(true, 10000, 0);
     Sys_TakeCapturedOutput();
   }

@@ -7,6 +7,7 @@
 #include "core/core.h"
 #include "core/cvar.h"
 #include "platform/platform.h"
+#include "support/console_state.h"
 #include "support/temp_tree.h"
 #include "support/expect_fatal.h"
 
@@ -189,8 +190,7 @@ TEST(SysPaths, BinaryPathIsTheDirectoryOfTheRunningProgram) {
 }
 
 TEST(SysPaths, HomePathIsFixedOnceTheHomeVariableExists) {
-  Com_InitZoneMemory();
-  Cvar_Init();
+  ResetConsoleState();
   std::string saved = Sys_BinaryPath();
   Sys_SetBinaryPath("/opt/halvex");
   Sys_ResetHomePath();

@@ -37,13 +37,12 @@ class CmTest : public ::testing::Test {
     Com_ResetErrorState();
   }
 
-  // Back to the program-start state; the variable records are about to be wiped.
+  // Back to the program-start state.
   static void ResetCollisionModel() {
     CM_DeleteCachedMap(1);
     CM_ClearMap();
     Z_TagFree(TAG_BSP);
     CM_CleanLeafCache();
-    cm_noAreas = cm_noCurves = cm_playerCurveClip = nullptr;
     cm_lowPhysicalMemory = Sys_LowPhysicalMemory;
     cm_maxPatchPlaneTests = int64_t(1) << 28;
     gbUsingCachedMapDataRightNow = 0;

@@ -4,15 +4,46 @@
 
 #include "core/common.h"
 #include "core/core.h"
+#include "core/fs_local.h"
+#include "core/net_local.h"
+#include "core/stringed.h"
 #include "platform/platform.h"
+#include "server/collision/cm_local.h"
+#include "server/sv_local.h"
+
+namespace {
+
+void ForgetKeptVariables() {
+  for (cvar_t** kept : {
+           // the core's start-up and frame loop
+           &com_homepath, &com_maxfps, &com_developer, &com_logfile, &com_speedslog,
+           &com_timescale, &com_fixedtime, &com_showtrace, &com_viewlog, &com_speeds,
+           &cl_paused, &sv_paused, &com_sv_running, &com_cl_running, &com_skippingcin,
+           &com_buildScript, &com_bootlogo, &com_version, &com_validateZone,
+           // files, strings and the channel
+           &fs_debug, &fs_homepath, &fs_basepath, &fs_basegame, &fs_cdpath, &fs_copyfiles,
+           &fs_gamedirvar, &fs_dirbeforepak, &se_language, &se_debug, &sp_leet, &showpackets,
+           &showdrop, &net_yport,
+           // the collision model and the server
+           &cm_noAreas, &cm_noCurves, &cm_playerCurveClip, &r_debugSurfaceUpdate, &sv_fps,
+           &sv_timeout, &sv_zombietime, &sv_reconnectlimit, &sv_showloss, &sv_killserver,
+           &sv_mapname, &sv_spawntarget, &sv_mapChecksum, &sv_serverid, &sv_testsave,
+           &sv_compress_saved_games,
+       }) {
+    *kept = nullptr;
+  }
+}
+
+}  // namespace
 
 void ResetConsoleState() {
-  com_developer = nullptr;
-  com_logfile = nullptr;
-  com_buildScript = nullptr;
+  if (FS_Initialized()) FS_Shutdown();
+  Cbuf_Init();
+  Cmd_Clear();
+  Cvar_Clear();
+  ForgetKeptVariables();
   Cvar_Init();
   Com_InitZoneMemory();  // takes its own variable again
-  Cbuf_Init();
   Cmd_Init();
 }
 

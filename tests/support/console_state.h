@@ -5,8 +5,15 @@
 #include <functional>
 #include <string>
 
-// Clears every variable and re-registers the commands. The core's own variable pointers that
-// printing and errors read are cleared first, so none points at a wiped or reused record.
+// The one reset of the console state for tests: shuts the file system down when it runs,
+// empties the command buffer, frees every command and every variable, and starts the
+// variables, the built-in commands and the zone's variable and commands again. Call it
+// instead of Cvar_Init or Cmd_Init.
+//
+// Freed records are reused by the next variables made, so every variable pointer the engine
+// keeps is cleared here as well: a subsystem not started again reads null instead of another
+// variable's record. A subsystem that keeps variable pointers clears them in
+// ForgetKeptVariables (console_state.cpp) and takes them again in its own start.
 void ResetConsoleState();
 
 // Runs fn with the platform's output captured and returns what it printed.
