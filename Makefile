@@ -15,12 +15,17 @@ build-asan: deps
 	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DHALVEX_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 
+# Tests labelled gl draw on a display: the whole run goes under one Xvfb server with Mesa's
+# software renderer, and sound goes to SDL's dummy driver.
+DISPLAY_RUN := xvfb-run -a -s "-screen 0 1280x1024x24" \
+	env LIBGL_ALWAYS_SOFTWARE=1 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+
 test-normal: build
-	cd build && ctest --output-on-failure -j $(JOBS)
+	cd build && $(DISPLAY_RUN) ctest --output-on-failure -j $(JOBS)
 
 test-asan: build-asan
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest --output-on-failure -j $(JOBS)
+		$(DISPLAY_RUN) ctest --output-on-failure -j $(JOBS)
 
 test: test-normal test-asan
 

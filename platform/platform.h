@@ -63,9 +63,12 @@ gameexport_t* Sys_GetGameAPI(gameimport_t* imports);  // fatal when no root hold
 void* Sys_LoadCgame(vmMain_t* entry, vmSyscall_t syscall);  // the module handle, or null
 void Sys_UnloadGame();
 
-// The input device pump and its shutdown (the input layer).
+// The input device on the game window (the input layer): started by the window's opening,
+// pumped before every frame, stopped when the window closes and when the program quits.
+void IN_Init(void* window);
 void IN_Frame();
-void IN_Shutdown();
+void IN_Shutdown();  // safe when input never started
+void IN_Restart();
 
 // Test seams. A fake clock replaces the wall clock: it returns its own time and then
 // advances by the step, so busy-waiting code still moves forward.

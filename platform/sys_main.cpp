@@ -1,5 +1,7 @@
 // The platform event queue, standard output, the two ways out of the process and the
 // services that have nothing to do here. Leans on the zone and the string helpers.
+#include <SDL.h>
+
 #include <cstdlib>
 #include <unistd.h>
 
@@ -145,11 +147,14 @@ void Sys_Error(const char* fmt, ...) {
   if (len == 0 || text[len - 1] != '\n') {
     Sys_Print("\n");
   }
+  // Nothing else is shut down, but a full-screen display must give the desktop back.
+  SDL_Quit();
   exit(3);
 }
 
 void Sys_Quit() {
   IN_Shutdown();
+  SDL_Quit();
   Com_ShutdownZoneMemory();
   fflush(stdout);
   exit(0);

@@ -7,8 +7,38 @@
 
 #define REF_API_VERSION 13
 
-struct glconfig_s;
-typedef struct glconfig_s glconfig_t;
+// The description of the GL context and display: filled by the platform when the window
+// opens, copied by the client to the client game and the menus, so its field order is fixed.
+typedef struct glconfig_s {
+  const char* renderer_string;
+  const char* vendor_string;
+  const char* version_string;
+  const char* extensions_string;
+  int maxTextureSize;
+  int maxActiveTextures;  // texture units, when multitexturing is used
+  float maxTextureFilterAnisotropy;
+  int colorBits;
+  int depthBits;
+  int stencilBits;
+  int deviceSupportsGamma;
+  int textureCompression;  // TC_NONE, TC_S3TC or TC_S3TC_DXT
+  int textureEnvAddAvailable;
+  int unusedAnisotropicFlag;  // neither side sets or reads it
+  int clampToEdgeAvailable;
+  int vidWidth;
+  int vidHeight;
+  int displayFrequency;
+  int isFullscreen;
+  int stereoEnabled;
+} glconfig_t;
+static_assert(sizeof(glconfig_t) == 4 * sizeof(const char*) + 16 * 4);
+
+// Texture compression kinds of glconfig_t.
+enum {
+  TC_NONE = 0,
+  TC_S3TC = 1,      // "GL_S3_s3tc"
+  TC_S3TC_DXT = 2,  // "EXT_texture_compression_s3tc"
+};
 struct refEntity_s;
 typedef struct refEntity_s refEntity_t;
 struct refdef_s;

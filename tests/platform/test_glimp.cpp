@@ -1,0 +1,170 @@
+// Tests of the game window and its GL context on a real display (Mesa under Xvfb): the
+// mode's size, the context asked for, pixels that reach the window, fatal paths, restart.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/core.h"
+#include "platform/glimp.h"
+#include "support/console_state.h"
+#include "support/expect_fatal.h"
+
+namespace {
+
+class GlWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetConsoleState();
+    Cvar_Set("r_mode", "3");
+    Cvar_Set("r_fullscreen", "0");
+    Cvar_Set("r_colorbits", "0");
+    Cvar_Set("r_allowExtensions", "1");
+    Cvar_Set("r_ext_multitexture", "1");
+  }
+  void TearDown() override { GLimp_Shutdown(); }
+
+  std::string Init() {
+    return CapturePrints([] { GLimp_Init(); });
+  }
+};
+
+// The colour of the window's middle pixel after clearing the back buffer to it.
+void ExpectClearedColour(GLfloat r, GLfloat g, GLfloat b, const unsigned char want[3]) {
+  glClearColor(r, g, b, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  unsigned char pixel[4] = {};
+  glReadBuffer(GL_BACK);
+  glReadPixels(glConfig.vidWidth / 2, glConfig.vidHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+               pixel);
+  EXPECT_EQ(pixel[0], want[0]);
+  EXPECT_EQ(pixel[1], want[1]);
+  EXPECT_EQ(pixel[2], want[2]);
+}
+
+TEST_F(GlWindow, ModeThreeOpensA640By480CompatibilityContext) {
+  std::string out = Init();
+  EXPECT_NE(out.find("Initializing OpenGL display\n...setting mode 3: 640 480\n"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("color Depth = 24\n"), std::string::npos);  // r_colorbits 0 asks for 24
+  EXPECT_EQ(glConfig.vidWidth, 640);
+  EXPECT_EQ(glConfig.vidHeight, 480);
+  EXPECT_EQ(glConfig.isFullscreen, 0);
+
+  SDL_Window* window = SDL_GL_GetCurrentWindow();
+  ASSERT_NE(window, nullptr);
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window, &w, &h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+
+  EXPECT_GT(strlen(glConfig.vendor_string), 0u);
+  EXPECT_GT(strlen(glConfig.renderer_string), 0u);
+  EXPECT_GT(strlen(glConfig.version_string), 0u);
+  EXPECT_GT(strlen(glConfig.extensions_string), 0u);
+  EXPECT_GT(glConfig.maxTextureSize, 0);
+  EXPECT_GE(glConfig.colorBits, 24);
+  EXPECT_GE(glConfig.depthBits, 24);
+  EXPECT_EQ(glConfig.stencilBits, 8);
+
+  // A compatibility context: no core profile bit, and fixed-function calls are legal.
+  int profile = 0;
+  SDL_GL_GetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, &profile);
+  EXPECT_EQ(profile, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+  GLint mask = 0;
+  glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &mask);
+  EXPECT_EQ(mask & GL_CONTEXT_CORE_PROFILE_BIT, 0);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glBegin(GL_TRIANGLES);
+  glEnd();
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+  // Mesa offers what the renderer's glow needs, so the probe keeps it.
+  EXPECT_NE(yglActiveTextureARB, nullptr);
+  EXPECT_GT(glConfig.maxActiveTextures, 3);
+  EXPECT_NE(out.find("...using GL_ARB_multitexture\n"), std::string::npos);
+
+  const unsigned char red[3] = {255, 0, 0};
+  ExpectClearedColour(1, 0, 0, red);
+  GLimp_EndFrame();
+}
+
+TEST_F(GlWindow, WindowOpensAtTheSavedPosition) {
+  Cvar_Set("vid_xpos", "40");
+  Cvar_Set("vid_ypos", "60");
+  Init();
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(SDL_GL_GetCurrentWindow(), &x, &y);
+  EXPECT_EQ(x, 40);
+  EXPECT_EQ(y, 60);
+}
+
+TEST_F(GlWindow, EndFrameClearsTheSwapIntervalFlagAndPresents) {
+  cvar_t* swap = Cvar_Get("r_swapInterval", "0", 0);
+  Init();
+  swap->modified = qtrue;
+  const unsigned char green[3] = {0, 255, 0};
+  ExpectClearedColour(0, 1, 0, green);
+  GLimp_EndFrame();
+  EXPECT_FALSE(swap->modified);
+}
+
+TEST_F(GlWindow, ShutdownClearsEverythingAndASecondInitWorks) {
+  Init();
+  glState.currentUnit = 1;
+  GLimp_Shutdown();
+  EXPECT_EQ(glConfig.vidWidth, 0);
+  EXPECT_EQ(glConfig.vendor_string, nullptr);
+  EXPECT_EQ(glState.currentUnit, 0);
+  EXPECT_EQ(yglActiveTextureARB, nullptr);
+  EXPECT_EQ(SDL_GL_GetCurrentWindow(), nullptr);
+  GLimp_Shutdown();  // closing twice is harmless
+
+  Cvar_Set("r_mode", "0");
+  std::string out = Init();
+  EXPECT_NE(out.find("...setting mode 0: 320 240\n"), std::string::npos);
+  EXPECT_EQ(glConfig.vidWidth, 320);
+  const unsigned char blue[3] = {0, 0, 255};
+  ExpectClearedColour(0, 0, 1, blue);
+}
+
+TEST_F(GlWindow, FullScreenOpensOnTheDisplay) {
+  Cvar_Set("r_fullscreen", "1");
+  std::string out = Init();
+  EXPECT_NE(out.find("we in fullscreen mode"), std::string::npos);
+  EXPECT_EQ(glConfig.isFullscreen, 1);
+  EXPECT_EQ(glConfig.vidWidth, 640);
+  EXPECT_TRUE(SDL_GetWindowFlags(SDL_GL_GetCurrentWindow()) & SDL_WINDOW_FULLSCREEN);
+}
+
+TEST_F(GlWindow, InvalidModeIsFatal) {
+  Cvar_Set("r_mode", "13");
+  EXPECT_FATAL(GLimp_Init(),
+               "...setting mode 13: invalid mode\n(.|\n)*GLimp_Init\\(\\) - could not load OpenGL "
+               "subsystem");
+}
+
+TEST_F(GlWindow, NoDisplayIsFatal) {
+  for (const char* driver : {static_cast<const char*>("x11"), static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(driver ? driver : "no driver named");
+    EXPECT_FATAL(
+        {
+          unsetenv("DISPLAY");
+          unsetenv("WAYLAND_DISPLAY");
+          if (driver) {
+            setenv("SDL_VIDEODRIVER", driver, 1);
+          } else {
+            unsetenv("SDL_VIDEODRIVER");
+          }
+          GLimp_Init();
+        },
+        "GLimp_Init\\(\\) - could not load OpenGL subsystem");
+  }
+}
+
+}  // namespace
