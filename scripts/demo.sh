@@ -29,8 +29,9 @@ mkdir -p "$demo/home" "$demo/Halvex"
 "$generator" "$demo/base"
 cp "$module" "$demo/Halvex/"
 
-# "map demo" spawns the level with the game module; "wait 100" holds the rest of the
-# command buffer for about 50 frames (the buffer runs twice a frame), then "quit" ends the
-# program with status 0.
+# "map demo" spawns the level with the game module and the local client connects to it;
+# "wait 100" holds the rest of the command buffer for about 50 frames (the buffer runs twice a
+# frame), "clientinfo" shows the client in the level ("state: 7"), then "quit" ends the program
+# with status 0.
 exec "$program" +set fs_basepath "$demo" +set fs_homepath "$demo/home" +set developer 1 \
-  +map demo +wait 100 +echo "demo: frames ran, quitting" +quit
+  +map demo +wait 100 +clientinfo +echo "demo: frames ran, quitting" +quit

@@ -8,7 +8,6 @@
 #include "sound/sound.h"
 
 gameexport_t* ge;
-vmMain_t cgvm;
 SavedGameJustLoaded_e eSavedGameJustLoaded;
 int ybLoadTransition;
 

@@ -4,16 +4,11 @@
 
 #include "core/core.h"
 #include "server/collision/cm_public.h"
+#include "client/client.h"  // cgvm, the client game the module's load attaches
 #include "server/server.h"
 #include "shared/g_public.h"
 #include "shared/q_protocol.h"
 
-#define MAX_CONFIGSTRINGS 1300
-#define CS_SERVERINFO 0
-#define CS_SYSTEMINFO 1
-
-#define MAX_RELIABLE_COMMANDS 64  // a power of two: slots are taken with & (N - 1)
-#define PACKET_BACKUP 16          // snapshot frames per client; a power of two
 #define NUM_SNAPSHOT_ENTITIES 512 // the snapshot-entity ring
 #define MAX_ENT_CLUSTERS 16
 #define MAX_SNAPSHOT_AREA_BYTES 32
@@ -119,7 +114,6 @@ extern serverPersistent_t svs;
 // ---- the game module (sv_game.cpp) -------------------------------------------------------------
 
 extern gameexport_t* ge;
-extern vmMain_t cgvm;
 extern SavedGameJustLoaded_e eSavedGameJustLoaded;
 extern int ybLoadTransition;
 

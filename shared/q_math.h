@@ -15,6 +15,11 @@
 #define DEG2RAD(a) (static_cast<float>((a) * (M_PI / 180.0)))
 #define RAD2DEG(a) (static_cast<float>((a) * (180.0 / M_PI)))
 
+// Indices of an angle triple, in degrees: positive pitch looks down, yaw turns about +z.
+#define PITCH 0
+#define YAW 1
+#define ROLL 2
+
 // The empty bounds are +-2^17.
 #define MAX_WORLD_COORD 131072.0f
 

@@ -7,6 +7,17 @@
 #define MAX_DELTA_BACK 12         // oldest frame a snapshot may be delta-coded against
 #define SERVER_COMMAND_BYTE 5     // leads every stored server command; the tokenizer skips it
 
+#define MAX_MAP_AREA_BYTES 32  // area masks: at most 256 areas
+#define MAX_CONFIGSTRINGS 1300
+#define MAX_GAMESTATE_CHARS 16000  // configuration-string text, every terminator included
+#define CS_SERVERINFO 0
+#define CS_SYSTEMINFO 1
+
+// Rings on both sides of the channel; powers of two, indexed with & (N - 1).
+#define MAX_RELIABLE_COMMANDS 64  // reliable commands each way
+#define PACKET_BACKUP 16          // snapshots kept per client
+#define PACKET_MASK (PACKET_BACKUP - 1)
+
 // Operations of a server message.
 typedef enum {
   svc_bad = 0,

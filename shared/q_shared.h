@@ -18,6 +18,7 @@ typedef enum { qfalse, qtrue } qboolean;
 
 typedef int fileHandle_t;  // 0 means none
 typedef int qhandle_t;     // shaders, models, skins and sounds; 0 is the default entry
+typedef int sfxHandle_t;   // a registered sound; 0 is the default sound
 
 typedef float vec_t;
 typedef vec_t vec2_t[2];

@@ -2,6 +2,8 @@
 // a fixed order, 71-146 the skeletal model system's. Leans on shared/t2_public.h.
 #pragma once
 
+#include "core/files.h"  // fsMode_t: declarations only
+#include "core/zone.h"   // memtag_t
 #include "shared/q_shared.h"
 #include "shared/t2_public.h"
 
@@ -49,8 +51,6 @@ struct markFragment_s;
 typedef struct markFragment_s markFragment_t;
 struct orientation_s;
 typedef struct orientation_s orientation_t;
-struct rendererImport_s;
-typedef struct rendererImport_s rendererImport_t;
 
 typedef enum {
   STEREO_CENTER,
@@ -249,6 +249,84 @@ static_assert(offsetof(rendererExport_t, InitWorldEffects) == 54 * sizeof(void (
 static_assert(offsetof(rendererExport_t, TheTholk2InfoArray) == 71 * sizeof(void (*)()));
 static_assert(offsetof(rendererExport_t, SetTime) == 140 * sizeof(void (*)()));
 static_assert(offsetof(rendererExport_t, unused148) == 148 * sizeof(void (*)()));
+
+// Engine services handed to the renderer's GetRefAPI, which copies the table: 62 slots in a
+// fixed order. The client fills it (client/cl_ref.cpp).
+typedef struct rendererImport_s {
+  void (*Printf)(int printLevel, const char* fmt, ...) Q_PRINTF_LIKE(2, 3);  // 0: PRINT_*
+  void (*Error)(int errorLevel, const char* fmt, ...) Q_PRINTF_LIKE(2, 3);  // 1: does not return
+  int (*Milliseconds)();  // 2
+  void (*Hunk_ClearToMark)();  // 3
+  void* (*Malloc)(int size, memtag_t tag, qboolean zeroFill, int alignment);  // 4
+  int (*Free)(void* ptr);  // 5
+  int (*Z_MemSize)(memtag_t tag);  // 6
+  void (*Z_MorphMallocTag)(void* ptr, memtag_t tag);  // 7
+  void (*Cmd_ExecuteString)(const char* text);  // 8
+  int (*Cmd_Argc)();  // 9
+  const char* (*Cmd_Argv)(int i);  // 10
+  void (*Cmd_ArgsBuffer)(char* buffer, int bufferLength);  // 11
+  void (*Cmd_AddCommand)(const char* name, void (*cmd)());  // 12
+  void (*Cmd_RemoveCommand)(const char* name);  // 13
+  cvar_t* (*Cvar_Set)(const char* name, const char* value);  // 14
+  cvar_t* (*Cvar_Get)(const char* name, const char* value, int flags);  // 15
+  cvar_t* (*Cvar_SetValue)(const char* name, float value);  // 16
+  void (*Cvar_CheckRange)(cvar_t* cv, float minVal, float maxVal, qboolean shouldBeIntegral);  // 17
+  void (*Cvar_VariableStringBuffer)(const char* name, char* buffer, int bufsize);  // 18
+  const char* (*Cvar_VariableString)(const char* name);  // 19
+  float (*Cvar_VariableValue)(const char* name);  // 20
+  int (*Cvar_VariableIntegerValue)(const char* name);  // 21
+  bool (*LowPhysicalMemory)();  // 22
+  const char* (*SE_GetString)(const char* reference);  // 23
+  void (*FS_FreeFile)(void* buf);  // 24
+  void (*FS_FreeFileList)(char** filelist);  // 25
+  int (*FS_Read)(void* buffer, int len, fileHandle_t f);  // 26
+  int (*FS_ReadFile)(const char* name, void** buf);  // 27
+  void (*FS_FCloseFile)(fileHandle_t f);  // 28
+  int (*FS_FOpenFileRead)(const char* qpath, fileHandle_t* file, qboolean uniqueFILE);  // 29
+  fileHandle_t (*FS_FOpenFileWrite)(const char* qpath, qboolean safe);  // 30
+  int (*FS_FOpenFileByMode)(const char* qpath, fileHandle_t* f, fsMode_t mode);  // 31
+  int (*FS_FileExists)(const char* file);  // 32: the sound system's S_FileExists
+  int (*FS_FileIsInPAK)(const char* fileName);  // 33
+  char** (*FS_ListFiles)(const char* name, const char* extension, int* numfilesfound);  // 34
+  int (*FS_Write)(const void* buffer, int len, fileHandle_t f);  // 35
+  void (*FS_WriteFile)(const char* qpath, const void* buffer, int size);  // 36
+  void (*CM_DrawDebugSurface)(void (*drawPoly)(int color, int numPoints, float* points));  // 37
+  int (*CM_CullWorldBox)(const cplane_t* frustum, const float bounds[2][3]);  // 38
+  byte* (*CM_ClusterPVS)(int cluster);  // 39
+  int (*CM_PointContents)(const vec3_t p, clipHandle_t model);  // 40
+  void (*S_RestartMusic)();  // 41
+  int (*SND_RegisterAudio_LevelLoadEnd)(int bDeleteEverythingNotUsedThisLevel);  // 42
+  int (*CIN_RunCinematic)(int handle);  // 43
+  int (*CIN_PlayCinematic)(const char* arg0, int xpos, int ypos, int width, int height, int bits,
+                           const char* psAudioFile);  // 44
+  void (*CIN_UploadCinematic)(int handle);  // 45
+  void (*IN_Init)(void* window);  // 46: the platform starts it on the window it opens
+  void (*IN_Shutdown)();  // 47
+  void (*IN_Restart)();  // 48
+  CMiniHeap* (*GetT2VertSpaceServer)();  // 49
+  int (*PD_Store)(const char* name, void* data, unsigned int length);  // 50
+  void* (*PD_Load)(const char* name, unsigned int* length);  // 51
+  void (*SV_Trace)(trace_t* results, const vec3_t start, const vec3_t mins, const vec3_t maxs,
+                   const vec3_t end, int passEntityNum, int contentmask, int eT2Collision,
+                   int useLod);  // 52
+  int (*SG_Append)(unsigned int chid, const void* data, int length);  // 53
+  int (*SV_PointContents)(const vec3_t p, int passEntityNum);  // 54
+  int (*CM_DeleteCachedMap)(int bGuaranteedOkToDelete);  // 55
+  int (*CL_IsRunningInGameCinematic)();  // 56
+  void* (*get_gpvCachedMapDiskImage)();  // 57
+  char* (*get_gsCachedMapDiskImage)();  // 58: 64 bytes
+  int* (*get_gbUsingCachedMapDataRightNow)();  // 59
+  int* (*get_gbAlreadyDoingLoad)();  // 60
+  int (*get_com_frameTime)();  // 61
+} rendererImport_t;
+static_assert(sizeof(rendererImport_t) == 62 * sizeof(void (*)()));
+static_assert(offsetof(rendererImport_t, FS_FileExists) == 32 * sizeof(void (*)()));
+static_assert(offsetof(rendererImport_t, get_com_frameTime) == 61 * sizeof(void (*)()));
+
+// Levels of the import table's Printf.
+#define PRINT_ALL 0
+#define PRINT_DEVELOPER 1  // only with "developer" set, in red
+#define PRINT_WARNING 2    // in yellow
 
 // Checks the version, copies the import table and returns the export table, or null.
 rendererExport_t* GetRefAPI(int apiVersion, rendererImport_t* rimp);

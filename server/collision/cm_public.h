@@ -2,6 +2,7 @@
 // sub-maps, clip handles, point and box queries, visibility, areas and box traces.
 #pragma once
 
+#include "shared/q_protocol.h"
 #include "shared/q_shared.h"
 
 struct clipMap_t;
@@ -10,7 +11,6 @@ struct cInlineModel_t;
 #define MAX_SUBMODELS 512       // inline models of one map
 #define MAX_SUB_BSP 32          // instanced sub-map slots
 #define BOX_MODEL_HANDLE 511    // the temporary box model
-#define MAX_MAP_AREA_BYTES 32   // area masks: at most 256 areas
 
 // ---- loading and clip handles ----------------------------------------------------------
 

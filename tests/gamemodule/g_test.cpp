@@ -33,20 +33,31 @@ char logText[kLogSize];
 int logLength;
 int levelFrames;
 
+void LogV(bool serverHalf, const char* fmt, va_list ap) {
+  const int room = kLogSize - logLength;
+  const int n = vsnprintf(logText + logLength, room, fmt, ap);
+  if (n < 0 || n >= room - 1) return;  // a full log stops growing rather than wrapping
+  // The server half's last call also goes into a variable, so that it can be read after the
+  // engine has closed the module.
+  if (serverHalf && gi.cvar_set) gi.cvar_set("g_testLastCall", logText + logLength);
+  logLength += n;
+  logText[logLength++] = '\n';
+  logText[logLength] = 0;
+}
 void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void Log(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  const int room = kLogSize - logLength;
-  const int n = vsnprintf(logText + logLength, room, fmt, ap);
+  LogV(true, fmt, ap);
   va_end(ap);
-  if (n < 0 || n >= room - 1) return;  // a full log stops growing rather than wrapping
-  // The last call also goes into a variable, so that it can be read after the engine has
-  // closed the module.
-  if (gi.cvar_set) gi.cvar_set("g_testLastCall", logText + logLength);
-  logLength += n;
-  logText[logLength++] = '\n';
-  logText[logLength] = 0;
+}
+// The client half's lines go into the log only.
+void CgLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void CgLog(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  LogV(false, fmt, ap);
+  va_end(ap);
 }
 
 int CvarInt(const char* name) { return gi.Cvar_VariableIntegerValue(name); }
@@ -193,13 +204,125 @@ GAME_EXPORT void dllEntry(vmSyscall_t syscall) {
   Log("dllEntry");
 }
 
+// ---- the client-game half ------------------------------------------------------------------
+
+namespace {
+
+intptr_t Trap(int trap, intptr_t a1 = 0, intptr_t a2 = 0, intptr_t a3 = 0, intptr_t a4 = 0,
+              intptr_t a5 = 0) {
+  return syscallFn(trap, a1, a2, a3, a4, a5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+}
+template <typename T>
+intptr_t Word(T* p) {
+  return reinterpret_cast<intptr_t>(p);
+}
+
+gameState_t cgGameState;
+snapshot_t cgSnapshot;
+int cgServerCommandSequence;  // the last server command executed
+int cgFrames;
+
+const char* CgConfigString(int index) {
+  return cgGameState.stringData + cgGameState.stringOffsets[index];
+}
+
+// The value of key in an info string; the module calls no engine code but its traps.
+[[maybe_unused]] const char* CgInfoValue(const char* info, const char* key) {
+  static char value[MAX_INFO_STRING];
+  const size_t keyLength = strlen(key);
+  const char* p = info;
+  while (*p == '\\') {
+    const char* k = ++p;
+    while (*p && *p != '\\') p++;
+    const size_t kl = static_cast<size_t>(p - k);
+    if (*p) p++;
+    const char* v = p;
+    while (*p && *p != '\\') p++;
+    if (kl == keyLength && strncmp(k, key, kl) == 0) {
+      const size_t vl = static_cast<size_t>(p - v) < sizeof(value) - 1 ? static_cast<size_t>(p - v) : sizeof(value) - 1;
+      memcpy(value, v, vl);
+      value[vl] = 0;
+      return value;
+    }
+  }
+  return "";
+}
+
+// Runs every server command up to the snapshot's, as a client game must, so that
+// configuration-string changes and the server's disconnect take effect.
+void CgRunServerCommands(int latest) {
+  char word[MAX_STRING_CHARS];
+  char arg[MAX_STRING_CHARS];
+  while (cgServerCommandSequence < latest) {
+    cgServerCommandSequence++;
+    if (!Trap(CG_GETSERVERCOMMAND, cgServerCommandSequence)) continue;
+    Trap(CG_ARGV, 0, Word(word), sizeof(word));
+    Trap(CG_ARGS, Word(arg), sizeof(arg));
+    CgLog("cg servercmd %d %s %s", cgServerCommandSequence, word, arg);
+    if (strcmp(word, "cs") == 0) Trap(CG_GETGAMESTATE, Word(&cgGameState));
+  }
+}
+
+[[maybe_unused]] void CgDrawFrame(int serverTime) {
+  cgFrames++;
+  int number = 0, time = 0;
+  Trap(CG_GETCURRENTSNAPSHOTNUMBER, Word(&number), Word(&time));
+  if (Trap(CG_GETSNAPSHOT, number, Word(&cgSnapshot))) {
+    // One line per changed snapshot keeps the log short at 60 frames a second.
+    static int lastLogged = -1;
+    if (number != lastLogged) {
+      lastLogged = number;
+      CgLog("cg snapshot %d time=%d entities=%d draw=%d", number, cgSnapshot.serverTime,
+          cgSnapshot.numEntities, serverTime);
+    }
+    CgRunServerCommands(cgSnapshot.serverCommandSequence);
+  }
+  Trap(CG_R_CLEARSCENE);
+}
+
+}  // namespace
+
 #ifndef GAME_VARIANT_NOVMMAIN
-GAME_EXPORT intptr_t vmMain(intptr_t command, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
+GAME_EXPORT intptr_t vmMain(intptr_t command, intptr_t a0, intptr_t, intptr_t, intptr_t, intptr_t,
                             intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
-  Log("vmMain %d", (int)command);
-  return 0;
+  switch (command) {
+    case CG_INIT:
+      cgServerCommandSequence = static_cast<int>(a0);
+      cgFrames = 0;
+      Trap(CG_GETGAMESTATE, Word(&cgGameState));
+      Trap(CG_ADDCOMMAND, Word("cg_testcmd"));
+      CgLog("cg init %d map=%s", cgServerCommandSequence,
+          CgInfoValue(CgConfigString(CS_SERVERINFO), "mapname"));
+      return 0;
+    case CG_SHUTDOWN:
+      CgLog("cg shutdown frames=%d", cgFrames);
+      return 0;
+    case CG_CONSOLE_COMMAND: {
+      char word[MAX_STRING_CHARS];
+      Trap(CG_ARGV, 0, Word(word), sizeof(word));
+      if (strcmp(word, "cg_testcmd") != 0) return 0;
+      CgLog("cg console %s", word);
+      return 1;
+    }
+    case CG_DRAW_ACTIVE_FRAME:
+      CgDrawFrame(static_cast<int>(a0));
+      return 0;
+    default:
+      return 0;  // the camera queries included: the server falls back to the player state
+  }
 }
 #endif
+
+// For tests: one trap made the way the client game makes it, through the engine's function.
+GAME_EXPORT intptr_t CgTest_Syscall(intptr_t trap, intptr_t a1, intptr_t a2, intptr_t a3,
+                                    intptr_t a4, intptr_t a5, intptr_t a6, intptr_t a7,
+                                    intptr_t a8, intptr_t a9, intptr_t a10) {
+  return syscallFn(trap, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, 0, 0, 0, 0, 0);
+}
+// The configuration string the client game holds now.
+GAME_EXPORT const char* CgTest_ConfigString(int index) {
+  return index >= 0 && index < MAX_CONFIGSTRINGS ? CgConfigString(index) : "";
+}
 
 // The call log, for tests: every call the engine made into this instance of the module,
 // one line each, oldest first.

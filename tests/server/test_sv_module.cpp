@@ -142,7 +142,7 @@ TEST_F(ModuleTest, ClientHalfConnectsThroughDllEntryAndVmMain) {
   EXPECT_NE(Sys_LoadCgame(&entry, VM_DllSyscall), nullptr);
   ASSERT_NE(entry, nullptr);
   entry(CG_INIT, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-  EXPECT_EQ(GameModuleCallLog(GameModulePath("full")), "GetGameAPI\ndllEntry\nvmMain 0\n");
+  EXPECT_EQ(GameModuleCallLog(GameModulePath("full")), "GetGameAPI\ndllEntry\ncg init 0 map=\n");
 
   // Unloading and loading again starts the module with fresh globals.
   Sys_UnloadGame();
