@@ -279,9 +279,12 @@ void SV_Disconnect_f(client_t* cl) { SV_DropClient(cl, "disconnected"); }
 void SV_DropClient(client_t* drop, const char* reason) {
   if (!drop || drop->state == CLIENT_ZOMBIE || drop->state == CLIENT_FREE) return;
   Com_DPrintf("SV_DropClient: %s %s\n", drop->name, reason ? reason : "");
+  // A zombie is sent no more messages, so the command goes out with one of its own now.
+  const bool hadChannel = drop->state >= CLIENT_CONNECTED;
   drop->state = CLIENT_ZOMBIE;
   if (ge) ge->DisconnectClient(0);
   SV_SendServerCommand(drop, "disconnect");
+  if (hadChannel) SV_SendClientFinalSnapshot(drop);
 }
 
 void SV_FreeClient(client_t* client) {

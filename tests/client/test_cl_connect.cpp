@@ -1,0 +1,282 @@
+// The client's main road end to end, over the real loopback channel with the real server and
+// both halves of the test module: the handshake to the active state, snapshots with the
+// module's entities, configuration strings and commands each way, leaving, a level change,
+// a drop by the server, the time-out, and the packet intake's refusals.
+#include <dlfcn.h>
+
+#include "test_cl_fixture.h"
+
+namespace {
+
+class ConnectTest : public ClTest {
+ protected:
+  // A symbol of the loaded full module.
+  template <typename T>
+  static T ModuleSymbol(const char* name) {
+    void* h = dlopen(GameModulePath("full").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!h) return nullptr;
+    void* sym = dlsym(h, name);
+    dlclose(h);
+    return reinterpret_cast<T>(sym);
+  }
+  void PacketIntake();
+  static std::string CgConfigString(int index) {
+    auto fn = ModuleSymbol<const char* (*)(int)>("CgTest_ConfigString");
+    return fn ? fn(index) : "<no module>";
+  }
+};
+
+TEST_F(ConnectTest, TheHandshakeBringsTheClientIntoTheLevelWithTheModulesEntities) {
+  SetCvar("g_testEntities", "12");
+  Spawn("room");
+  // The level change from disconnected sends "connect" at once.
+  EXPECT_EQ(cls.state, CONN_CHALLENGING);
+  EXPECT_STREQ(cls.serverName, "localhost");
+
+  std::vector<int> states;
+  for (int i = 0; i < 20 && cls.state != CONN_ACTIVE; i++) {
+    EXPECT_EQ(EngineFrame(), -1) << com_errorMessage;
+    if (states.empty() || states.back() != cls.state) states.push_back(cls.state);
+  }
+  // Connected, then (loading and primed inside one frame's gamestate) active.
+  EXPECT_EQ(states, (std::vector<int>{CONN_CONNECTED, CONN_PRIMED, CONN_ACTIVE}));
+  EXPECT_TRUE(cls.cgameStarted);
+  EXPECT_STREQ(cl.mapName, "maps/room.bsp");
+  EXPECT_TRUE(Logged("cg init 0 map=room"));
+  EXPECT_EQ(cl.serverId, sv.serverId);
+
+  // The snapshots carry the player and the bodies its cluster sees (those at x >= -8 of the
+  // module's grid), copied out of the server's ring.
+  for (int i = 0; i < 3; i++) EXPECT_EQ(EngineFrame(), -1);
+  ASSERT_TRUE(cl.frame.valid);
+  std::vector<int> numbers;
+  for (int i = 0; i < cl.frame.numEntities; i++) {
+    numbers.push_back(cl.parseEntities[(cl.frame.parseEntitiesNum + i) & (MAX_PARSE_ENTITIES - 1)].number);
+  }
+  EXPECT_EQ(numbers, (std::vector<int>{0, 8, 9, 10, 11}));
+  EXPECT_NE(LogAfter("cg init").find("entities=5"), std::string::npos);
+  // The server ran the client's moves: the player's commands arrived in order.
+  EXPECT_GT(CountCalls("RunClientThink 0"), 0);
+  EXPECT_EQ(Client()->state, CLIENT_ACTIVE);
+}
+
+TEST_F(ConnectTest, ConfigstringChangesAndServerCommandsReachTheClientGame) {
+  EnterLevel();
+  SV_SetConfigstring(5, "hello there");
+  SV_SendServerCommand(Client(), "print \"%s\"", "greetings");
+  for (int i = 0; i < 3; i++) EXPECT_EQ(EngineFrame(), -1);
+  EXPECT_STREQ(CL_ConfigString(5), "hello there");
+  EXPECT_EQ(CgConfigString(5), "hello there");
+  EXPECT_TRUE(Logged("cg servercmd ")) << ModuleLog();
+  EXPECT_NE(ModuleLog().find(" print greetings"), std::string::npos);
+
+  // A change of the system info is applied to the client's variables.
+  SV_SetConfigstring(CS_SYSTEMINFO, "\\sv_serverid\\777\\g_fromSystemInfo\\yes");
+  for (int i = 0; i < 3; i++) EXPECT_EQ(EngineFrame(), -1);
+  EXPECT_EQ(cl.serverId, 777);
+  EXPECT_STREQ(Cvar_VariableString("g_fromSystemInfo"), "yes");
+}
+
+TEST_F(ConnectTest, ReliableCommandsReachTheServerAndUserInfoChangesFollow) {
+  EnterLevel();
+  Cbuf_AddText("g_hello world\n");  // nobody registered it: forwarded while active
+  EXPECT_EQ(EngineFrame(), -1);
+  EXPECT_EQ(EngineFrame(), -1);
+  EXPECT_TRUE(Logged("RunClientCommand 0 g_hello"));
+  EXPECT_GE(clc.reliableAcknowledge, 1);
+
+  Cvar_Set("name", "Vorn");
+  EXPECT_EQ(EngineFrame(), -1);
+  EXPECT_EQ(EngineFrame(), -1);
+  EXPECT_STREQ(Client()->name, "Vorn");
+  EXPECT_TRUE(Logged("ClientUserinfoUpdated 0"));
+}
+
+TEST_F(ConnectTest, DisconnectingTellsTheServerAndTheClientGameEnds) {
+  EnterLevel();
+  CL_Disconnect();
+  EXPECT_EQ(cls.state, CONN_DISCONNECTED);
+  EXPECT_FALSE(cls.cgameStarted);
+  EXPECT_TRUE(Logged("cg shutdown"));
+  LoopbackClient::DeliverToServer();
+  EXPECT_TRUE(Logged("DisconnectClient 0"));
+}
+
+TEST_F(ConnectTest, TheDisconnectCommandIsAnErrorThatEndsTheGame) {
+  EnterLevel();
+  Cbuf_AddText("disconnect\n");
+  EXPECT_EQ(EngineFrame(), ERR_DISCONNECT);
+  EXPECT_EQ(cls.state, CONN_DISCONNECTED);
+  EXPECT_STREQ(com_errorMessage, "Disconnected from server");
+}
+
+TEST_F(ConnectTest, ALevelChangeKeepsTheConnectionAndBringsANewGamestate) {
+  EnterLevel();
+  const int firstServerId = cl.serverId;
+  Install("hall", RoomLevel().Bytes());
+  SV_SpawnServer("hall", RELOAD_NONE, qfalse);
+  EXPECT_EQ(cls.state, CONN_CONNECTED);  // kept, waiting for the new gamestate
+  EXPECT_EQ(clc.lastPacketSentTime, -9999);
+  EXPECT_FALSE(cls.rendererStarted);
+  ASSERT_EQ(RunUntilActive(), CONN_ACTIVE);
+  EXPECT_STREQ(cl.mapName, "maps/hall.bsp");
+  EXPECT_NE(cl.serverId, firstServerId);
+  EXPECT_TRUE(Logged("cg init 0 map=hall") || Logged("cg init"));
+  EXPECT_NE(ModuleLog().find("map=hall"), std::string::npos);
+}
+
+TEST_F(ConnectTest, ADropByTheServerEndsTheClientsGame) {
+  EnterLevel();
+  SV_DropClient(Client(), "was kicked");
+  int level = -1;
+  for (int i = 0; i < 5 && level == -1; i++) level = EngineFrame();
+  EXPECT_EQ(level, ERR_DISCONNECT);
+  EXPECT_STREQ(com_errorMessage, "Server disconnected\n");
+  EXPECT_EQ(cls.state, CONN_DISCONNECTED);
+}
+
+TEST_F(ConnectTest, ASilentServerTimesOutAfterMoreThanFiveFrames) {
+  EnterLevel();
+  SetCvar("cl_timeout", "1");
+  // The server stops: only the client's frames run.
+  int frames = 0;
+  while (cls.state == CONN_ACTIVE && frames < 20) {
+    com_frameTime += 400;
+    CatchComError([] { CL_Frame(400, 0); });
+    frames++;
+  }
+  // 1,000 ms pass after two frames; the sixth silent frame past that ends the game.
+  EXPECT_EQ(frames, 8);
+  EXPECT_EQ(cls.state, CONN_DISCONNECTED);
+  EXPECT_NE(Sys_TakeCapturedOutput().find("\nServer connection timed out.\n"), std::string::npos);
+}
+
+TEST_F(ConnectTest, ConnectionlessDisconnectCountsFromThePacketBeforeIt) {
+  EnterLevel();
+  const netadr_t server = clc.netchan.remoteAddress;
+  // Straight after a packet of the channel: ignored.
+  NET_OutOfBandPrint(NS_SERVER, server, "disconnect");
+  Com_EventLoop();
+  EXPECT_EQ(cls.state, CONN_ACTIVE);
+  // After three seconds of silence it ends the game.
+  cls.realTime += 3000;
+  NET_OutOfBandPrint(NS_SERVER, server, "disconnect");
+  Com_EventLoop();
+  EXPECT_EQ(cls.state, CONN_DISCONNECTED);
+  EXPECT_NE(Sys_TakeCapturedOutput().find("Server disconnected for unknown reason\n"), std::string::npos);
+}
+
+TEST_F(ConnectTest, PacketIntakeRefusesWhatIsNotForIt) {
+  try {
+    PacketIntake();
+  } catch (int level) {
+    ADD_FAILURE() << "error " << level << ": " << com_errorMessage;
+  }
+}
+
+void ConnectTest::PacketIntake() {
+  netadr_t from{};
+  NET_StringToAdr("localhost", &from);
+  byte data[16] = {0xFF, 0xFF, 0xFF};
+  msg_t msg;
+  MSG_Init(&msg, data, sizeof(data));
+
+  // Before a connection, sequenced packets are dropped silently.
+  msg.cursize = 12;
+  CL_PacketEvent(from, &msg);
+  EXPECT_EQ(Sys_TakeCapturedOutput(), "");
+
+  EnterLevel();
+  const int incoming = clc.netchan.incomingSequence;
+  msg.cursize = 3;  // three bytes of 0xFF are not connectionless: a runt
+  CL_PacketEvent(from, &msg);
+  EXPECT_EQ(Sys_TakeCapturedOutput(), "loopback: Runt packet\n");
+  msg.cursize = 7;
+  CL_PacketEvent(from, &msg);
+  EXPECT_EQ(Sys_TakeCapturedOutput(), "loopback: Runt packet\n");
+  netadr_t stranger{};  // an address of no kind the loopback channel makes
+  stranger.type = NA_BAD;
+  msg.cursize = 12;
+  Cvar_Set("developer", "1");
+  CL_PacketEvent(stranger, &msg);
+  EXPECT_NE(Sys_TakeCapturedOutput().find(":sequenced packet without connection\n"), std::string::npos);
+  EXPECT_EQ(clc.netchan.incomingSequence, incoming);
+
+  // "echo" is answered to its sender.
+  LoopbackClient::DrainQueues();
+  NET_OutOfBandPrint(NS_SERVER, from, "echo hello");
+  netadr_t got{};
+  byte reply[64];
+  msg_t in;
+  MSG_Init(&in, reply, sizeof(reply));
+  ASSERT_TRUE(NET_GetLoopPacket(NS_CLIENT, &got, &in));
+  CL_PacketEvent(got, &in);
+  MSG_Init(&in, reply, sizeof(reply));
+  ASSERT_TRUE(NET_GetLoopPacket(NS_SERVER, &got, &in));
+  MSG_BeginReading(&in);
+  EXPECT_EQ(MSG_ReadLong(&in), -1);
+  EXPECT_STREQ(MSG_ReadStringLine(&in), "hello");
+
+  // A second connectResponse while connected is ignored.
+  NET_OutOfBandPrint(NS_SERVER, from, "connectResponse");
+  Com_EventLoop();
+  EXPECT_NE(Sys_TakeCapturedOutput().find("Dup connect received.  Ignored.\n"), std::string::npos);
+  EXPECT_EQ(cls.state, CONN_ACTIVE);
+}
+
+TEST_F(ConnectTest, TheReliableRingHoldsSixtyFourAndForwardingFollowsItsRules) {
+  EnterLevel();
+  clc.reliableAcknowledge = clc.reliableSequence;
+  const int first = clc.reliableSequence;
+  for (int i = 0; i < MAX_RELIABLE_COMMANDS; i++) CL_AddReliableCommand(va("c%d", i));
+  EXPECT_EQ(clc.reliableSequence, first + 64);
+  EXPECT_EQ(DropText([] { CL_AddReliableCommand("one too many"); }), "Client command overflow");
+  EXPECT_EQ(cls.state, CONN_ACTIVE);  // the test caught it before the frame loop
+  clc.reliableAcknowledge = clc.reliableSequence;
+
+  struct Case {
+    const char* line;
+    const char* printed;
+    const char* queued;
+  } cases[] = {
+      {"-unbound", "", nullptr},
+      {"+unbound", "Unknown command \"+unbound\"\n", nullptr},
+      {"g_word", "", "g_word"},
+      {"g_word with args", "", "g_word with args"},
+  };
+  for (const Case& c : cases) {
+    const int before = clc.reliableSequence;
+    Cmd_ExecuteString(c.line);
+    EXPECT_EQ(Sys_TakeCapturedOutput(), c.printed) << c.line;
+    if (c.queued) {
+      ASSERT_EQ(clc.reliableSequence, before + 1) << c.line;
+      EXPECT_STREQ(clc.reliableCommands[clc.reliableSequence & 63], c.queued);
+    } else {
+      EXPECT_EQ(clc.reliableSequence, before) << c.line;
+    }
+  }
+  CL_Disconnect();
+  Cmd_ExecuteString("g_word");
+  EXPECT_EQ(Sys_TakeCapturedOutput(), "Unknown command \"g_word\"\n");
+  Cmd_ExecuteString("configstrings");
+  EXPECT_EQ(Sys_TakeCapturedOutput(), "Not connected to a server.\n");
+}
+
+TEST_F(ConnectTest, ClientinfoShowsTheActiveStateAndShutdownRemovesTheCommands) {
+  EnterLevel();
+  Cmd_ExecuteString("clientinfo");
+  const std::string out = Sys_TakeCapturedOutput();
+  EXPECT_NE(out.find("state: 7\n"), std::string::npos);
+  EXPECT_NE(out.find("Server: localhost\n"), std::string::npos);
+
+  CL_Shutdown();
+  EXPECT_EQ(Sys_TakeCapturedOutput(), "----- CL_Shutdown -----\n-----------------------\n");
+  EXPECT_EQ(Cvar_VariableIntegerValue("cl_running"), 0);
+  EXPECT_EQ(cls.state, CONN_UNINITIALISED);
+  Cmd_ExecuteString("clientinfo");
+  EXPECT_EQ(Sys_TakeCapturedOutput(), "Unknown command \"clientinfo\"\n");
+  CL_Shutdown();  // not running: nothing printed
+  EXPECT_EQ(Sys_TakeCapturedOutput(), "");
+}
+
+}  // namespace
