@@ -450,7 +450,7 @@ TEST_F(CvarTest, ResetLeavesNoVariableCommandOrKeptPointerBehind) {
   for (const char* name : {"user", "code", "fs_debug"}) {
     EXPECT_EQ(Cvar_Flags(name), static_cast<int>(CVAR_NONEXISTENT)) << name;
   }
-  EXPECT_EQ(Run("mine"), "");
+  EXPECT_EQ(Run("mine"), "Unknown command \"mine\"\n");  // gone: nobody takes it
   EXPECT_NE(Run("cmdlist"), "");  // the built-in commands are back
   EXPECT_EQ(Str("helpUsTarsk"), "0");
 }
