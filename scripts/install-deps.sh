@@ -8,8 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libminizip-dev libpng-dev libjpeg-dev libsdl2-dev libmpg123-dev
   libgl-dev libgl1-mesa-dri
-  # tests
-  xvfb xauth zip unzip
+  # tests; ffmpeg encodes and decodes the reference films
+  xvfb xauth zip unzip ffmpeg
   # benchmarks: the peer of the collision traces
   libbullet-dev
 )
