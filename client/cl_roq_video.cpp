@@ -188,7 +188,8 @@ bool RoQ_FrameSizeChunk(roqFilm_t* film, const byte* payload, int size) {
     if (size < 4) return RoQ_Refuse(film, "RoQ: %s: the frame size chunk is too short\n", film->name);
     const int width = payload[0] | (payload[1] << 8);
     const int height = payload[2] | (payload[3] << 8);
-    if (width == 0 || height == 0 || width * height > ROQ_MAX_PIXELS || width % 16 || height % 16) {
+    const int64_t pixels = static_cast<int64_t>(width) * height;
+    if (pixels == 0 || pixels > ROQ_MAX_PIXELS || width % 16 || height % 16) {
       return RoQ_Refuse(film, "RoQ: %s: refused frame size %i by %i\n", film->name, width, height);
     }
     film->codedWidth = film->frameWidth = film->uploadWidth = width;

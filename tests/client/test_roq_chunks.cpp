@@ -263,3 +263,16 @@ TEST(RoqSound, SilentFilmsSkipTheirSound) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RoqSampleFilm, EveryKindOfChunkPlaysThrough) {
+  RoqRun run(RoqSampleFilm(64, 16, 6));
+  run.Play();
+  EXPECT_EQ(run.film.status, FILM_ENDED);
+  EXPECT_EQ(run.frames.size(), 6u);
+  EXPECT_EQ(run.printed.find("RoQ:"), std::string::npos) << run.printed;
+  EXPECT_EQ(run.sink.chunks.size(), 8u);  // a resync and seven sound chunks
+}
+
+}  // namespace

@@ -265,7 +265,7 @@ TEST(RoqFrameSize, SizesAreTakenOnceAndBadOnesRefused) {
   };
   const Case cases[] = {{16, 16, true},   {512, 512, true},  {4096, 64, true}, {0, 16, false},
                         {16, 0, false},   {24, 16, false},   {16, 40, false},  {1024, 512, false},
-                        {528, 512, false}, {320, 240, true}};
+                        {528, 512, false}, {320, 240, true},  {65520, 65520, false}};
   for (const Case& c : cases) {
     RoqWriter w;
     w.FrameSize(c.width, c.height).FrameSize(32, 32).Codebook(GreyCells(1), SameQuads(1));

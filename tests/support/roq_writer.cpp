@@ -115,3 +115,48 @@ void RoqYuvToRgb(int y, int u, int v, uint8_t rgb[3]) {
   rgb[1] = clamp(g);
   rgb[2] = clamp(b);
 }
+
+std::string RoqSampleFilm(int width, int height, int frames) {
+  std::vector<RoqCell> cells;
+  std::vector<std::vector<uint8_t>> quads;
+  for (int i = 0; i < 256; i++) {
+    const uint8_t y = static_cast<uint8_t>(i);
+    cells.push_back({{y, uint8_t(y ^ 0x40), uint8_t(y ^ 0x80), uint8_t(255 - y)}, uint8_t(i * 7), uint8_t(i * 13)});
+    quads.push_back({uint8_t(i), uint8_t(i + 1), uint8_t(i * 3), uint8_t(i * 5)});
+  }
+  RoqWriter w;
+  w.Stereo(0x10, 0xF0, std::string("\x01\x81\x02\x82", 4)).FrameSize(uint16_t(width), uint16_t(height));
+  w.CodebookWithArg(0, cells, quads);
+  const int blocks = width * height / 64;
+  for (int f = 0; f < frames; f++) {
+    RoqCodeStream s;
+    for (int b = 0; b < blocks; b++) {
+      switch ((b + f) % 5) {
+        case 0: s.Vq(uint8_t(b * 11 + f)); break;
+        case 1: s.Skip(); break;
+        case 2: s.Motion(uint8_t(b * 37 + f * 3)); break;
+        case 3:
+          s.Code(3).Code(2).Arg(uint8_t(b)).Cells(uint8_t(f), 1, 2, uint8_t(b)).Motion(0x77).Skip();
+          break;
+        default: s.Motion(0x88); break;
+      }
+    }
+    const int8_t mean = static_cast<int8_t>((f % 3) - 1);
+    if (f % 2) {
+      RoqWriter inner;
+      inner.CodebookWithArg(0x0402, std::vector<RoqCell>(cells.begin(), cells.begin() + 4), {{0, 1, 2, 3}, {3, 2, 1, 0}});
+      inner.Frame(s, mean, static_cast<int8_t>(-mean));
+      w.Packet(2, inner);
+    } else {
+      w.Frame(s, mean, mean);
+    }
+    std::string deltas;
+    for (int i = 0; i < 64; i++) deltas += static_cast<char>((i * 29 + f) & 0xFF);
+    if (f % 2) {
+      w.Mono(static_cast<int16_t>(f * 100), deltas);
+    } else {
+      w.Stereo(uint8_t(f), uint8_t(255 - f), deltas);
+    }
+  }
+  return w.Bytes();
+}

@@ -73,3 +73,7 @@ std::string RoqCodebookPayload(const std::vector<RoqCell>& cells,
                                const std::vector<std::vector<uint8_t>>& quads);
 // Independent colour formulas: R, G, B of one pixel from luma and chroma.
 void RoqYuvToRgb(int y, int u, int v, uint8_t rgb[3]);
+
+// A small film that uses every kind of chunk and code: frames of width x height (multiples
+// of 16) with vector blocks, splits, skips and motion with means, packets, mono and stereo.
+std::string RoqSampleFilm(int width, int height, int frames);
