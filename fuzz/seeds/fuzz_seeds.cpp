@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/level_builder.h"
+#include "support/roq_writer.h"
 #include "support/savegame_builder.h"
 #include "support/zip_writer.h"
 
@@ -62,7 +63,9 @@ int main(int argc, char** argv) {
       Seed(root, "string_package", "menus.str", package) &&
       Seed(root, "group_pair", "dms.dat", groups) &&
       Seed(root, "text_parse", "script.txt", script + "\\name\\player\\model\\kyle") &&
-      Seed(root, "cmd_buffer", "script.cfg", script);
+      Seed(root, "cmd_buffer", "script.cfg", script) &&
+      Seed(root, "roq_decode", "film.roq", std::string(1, '\0') + RoqSampleFilm(32, 32, 4)) &&
+      Seed(root, "roq_decode", "wide_loop.roq", std::string(1, '\x0b') + RoqSampleFilm(64, 16, 3));
   if (!ok) {
     std::fprintf(stderr, "fuzz_seeds: could not write below %s\n", argv[1]);
     return 1;
