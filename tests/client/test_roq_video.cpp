@@ -271,7 +271,9 @@ TEST(RoqFrameSize, SizesAreTakenOnceAndBadOnesRefused) {
     w.FrameSize(c.width, c.height).FrameSize(32, 32).Codebook(GreyCells(1), SameQuads(1));
     RoqCodeStream s;
     s.Vq(0);
-    for (int k = 1; k < c.width * c.height / 64; k++) s.Skip();
+    if (c.ok) {
+      for (int k = 1; k < c.width * c.height / 64; k++) s.Skip();
+    }
     w.Frame(s);
     RoqRun run(w.Bytes());
     run.Play();
