@@ -17,8 +17,6 @@ constexpr int ROQ_ID_MONO = 0x1020;
 constexpr int ROQ_ID_STEREO = 0x1021;
 constexpr int ROQ_ID_PACKET = 0x1030;
 
-unsigned Now(const roqFilm_t* film) { return film->clock ? film->clock() : 0; }
-
 // A header: id, a 24-bit size (byte 5 is not part of it), the argument, whose bytes are
 // also the signed mean motion of a frame.
 void ReadHeader(roqFilm_t* film, const byte* h) {
@@ -136,7 +134,7 @@ bool RoQ_ReadStart(roqFilm_t* film) {
 }
 
 bool RoQ_init(roqFilm_t* film) {
-  film->startTime = film->lastRunTime = Now(film);
+  film->startTime = film->lastRunTime = RoQ_Now(film);
   film->bytesRead = 16;
   film->frameRate = cin.chunkBuffer[6] | (cin.chunkBuffer[7] << 8);
   if (film->frameRate == 0) film->frameRate = 30;

@@ -121,5 +121,6 @@ bool RoQ_FrameSizeChunk(roqFilm_t* film, const byte* payload, int size);
 bool RoQ_CodebookChunk(roqFilm_t* film, const byte* payload, int size);
 bool RoQ_FrameChunk(roqFilm_t* film, const byte* payload, int size);
 void RoQ_BuildColourTables();
+inline unsigned RoQ_Now(const roqFilm_t* film) { return film->clock ? film->clock() : 0; }
 // Ends the film with a developer message.
 bool RoQ_Refuse(roqFilm_t* film, const char* fmt, ...) Q_PRINTF_LIKE(2, 3);

@@ -22,8 +22,6 @@ uint32_t Pixel(int y, int u, int v) {
   return px;
 }
 
-unsigned Now(const roqFilm_t* film) { return film->clock ? film->clock() : 0; }
-
 void RecordBlock(int x, int y, int size) {
   if (x >= 0 && y >= 0 && x + size <= cin.tableWidth && y + size <= cin.tableHeight && size <= 8) {
     cin.blocks[cin.blockCount++] = {static_cast<uint32_t>((y * cin.tableWidth + x) * 4),
@@ -204,7 +202,7 @@ bool RoQ_FrameSizeChunk(roqFilm_t* film, const byte* payload, int size) {
       }
     }
     if (width != cin.tableWidth || height != cin.tableHeight) BuildBlockTables(width, height);
-    film->startTime = film->lastRunTime = Now(film);
+    film->startTime = film->lastRunTime = RoQ_Now(film);
   }
   if (film->framesDecoded != 1) film->framesDecoded = 0;
   return true;

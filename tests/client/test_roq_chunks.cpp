@@ -50,6 +50,23 @@ TEST(RoqStart, SignatureFrameRateAndFirstHeader) {
   EXPECT_FALSE(RoqRun(RoqWriter().Bytes()).Start());
 }
 
+unsigned fakeNow;
+unsigned FakeClock() { return fakeNow; }
+
+TEST(RoqStart, TheClockIsReadAtTheStartAndAtTheFrameSize) {
+  RoqRun run(RoqWriter().Mono(0, "\x01").FrameSize(16, 16).Mono(0, "\x01").Bytes());
+  run.film.clock = FakeClock;
+  fakeNow = 1000;
+  ASSERT_TRUE(run.Start());
+  EXPECT_EQ(run.film.startTime, 1000u);
+  fakeNow = 1500;
+  run.Step();  // sound: the times stay
+  EXPECT_EQ(run.film.startTime, 1000u);
+  run.Step();  // frame size: both times again
+  EXPECT_EQ(run.film.startTime, 1500u);
+  EXPECT_EQ(run.film.lastRunTime, 1500u);
+}
+
 TEST(RoqStart, FirstChunkTooLargeIsRefusedBeforeItIsRead) {
   RoqWriter w;
   w.Header(0x1020, 70000);
