@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench_engine.h"
 #include "core/cmd.h"
 #include "core/core.h"
 #include "core/cvar.h"
@@ -30,24 +31,7 @@ struct Record {
 // base directory holding the room level.
 void StartEngine() {
   static const bool done = [] {
-    Sys_CaptureOutput(true);
-    ResetConsoleState();
-    static TempTree tree;
-    tree.Write("base/maps/room.bsp", RoomLevel().Bytes());
-    const std::string root = tree.Root();
-    Cvar_Set("fs_basepath", root.c_str());
-    Cvar_Set("fs_homepath", root.c_str());
-    Cvar_Set("fs_cdpath", HALVEX_GAME_MODULE_DIR);
-    Cvar_Set("fs_game", "");
-    FS_Startup("base");
-    Cvar_Set("fs_game", "full");
-    com_sv_running = Cvar_Get("sv_running", "0", CVAR_ROM);
-    cl_paused = Cvar_Get("cl_paused", "0", CVAR_ROM);
-    sv_paused = Cvar_Get("sv_paused", "0", CVAR_ROM);
-    com_version = Cvar_Get("version", HALVEX_VERSION, CVAR_ROM | CVAR_SERVERINFO);
-    Netchan_Init(0x2345);
-    SV_Init();
-    Sys_TakeCapturedOutput();
+    StartBenchEngine("room");
     return true;
   }();
   (void)done;

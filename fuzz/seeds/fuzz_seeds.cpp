@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/bit_writer.h"
 #include "support/level_builder.h"
 #include "support/roq_writer.h"
 #include "support/savegame_builder.h"
@@ -37,6 +38,25 @@ std::string Savegame() {
   return save.Bytes();
 }
 
+// A server message as the client reads it: a reliable command, then a snapshot with one
+// present entity reference (ring index 1) and one removed entity.
+std::string ServerMessage() {
+  TestBitWriter w;
+  auto text = [&](const std::string& s) {
+    for (char c : s) w.Bits(static_cast<uint8_t>(c), 8);
+    w.Bits(0, 8);
+  };
+  w.Bits(5, 8).Bits(1, 32);
+  text("cs 5 \"x\"");
+  w.Bits(7, 8).Bits(0, 32).Bits(1000, 32).Bits(1, 32).Bits(0, 8).Bits(0, 32).Bits(0, 8);
+  w.Bits(1, 8).Bits(0xFF, 8);
+  w.Zeros(51 + 5);  // an unchanged player state: no field, no array
+  w.Bits(1, 10).Bits(0, 1).Bits(1, 32);
+  w.Bits(2, 10).Bits(1, 1);
+  w.Bits(1023, 10);
+  return std::string(w.bytes.begin(), w.bytes.end());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,7 +85,8 @@ int main(int argc, char** argv) {
       Seed(root, "text_parse", "script.txt", script + "\\name\\player\\model\\kyle") &&
       Seed(root, "cmd_buffer", "script.cfg", script) &&
       Seed(root, "roq_decode", "film.roq", std::string(1, '\0') + RoqSampleFilm(32, 32, 4)) &&
-      Seed(root, "roq_decode", "wide_loop.roq", std::string(1, '\x0b') + RoqSampleFilm(64, 16, 3));
+      Seed(root, "roq_decode", "wide_loop.roq", std::string(1, '\x0b') + RoqSampleFilm(64, 16, 3)) &&
+      Seed(root, "cl_parse", "snapshot.msg", ServerMessage());
   if (!ok) {
     std::fprintf(stderr, "fuzz_seeds: could not write below %s\n", argv[1]);
     return 1;
