@@ -1,0 +1,168 @@
+// Menu list and menu file texts from the grammar: keyword lines in nested braced blocks.
+#include "support/menu_builder.h"
+
+MenuText& MenuText::Open(const std::string& keyword) {
+  Line(keyword);
+  Line("{");
+  depth_++;
+  return *this;
+}
+
+MenuText& MenuText::Line(const std::string& line) {
+  text_.append(2 * depth_, ' ');
+  text_ += line;
+  text_ += '\n';
+  return *this;
+}
+
+MenuText& MenuText::Close() {
+  if (depth_ > 0) depth_--;
+  return Line("}");
+}
+
+MenuText& MenuText::Raw(const std::string& text) {
+  text_ += text;
+  return *this;
+}
+
+std::string MenuListFile(const std::vector<std::string>& menuFiles) {
+  std::string s = "{\n  loadmenu\n  {\n";
+  for (const std::string& f : menuFiles) s += "    \"" + f + "\"\n";
+  return s + "  }\n}\n";
+}
+
+MenuSet MinimalMenuSet() {
+  MenuText m;
+  m.Line("// the minimal menu set").Line("{");
+  m.Open("assetGlobalDef")
+      .Line("mediumFont \"fonts/medium\" 16")
+      .Line("cursor \"ui/assets/cursor\"")
+      .Line("itemFocusSound \"sound/interface/focus\"")
+      .Line("fadeCycle 1")
+      .Line("fadeAmount 0.1")
+      .Line("fadeClamp 1.0")
+      .Line("shadowColor 0 0 0 0.5")
+      .Close();
+  m.Open("menuDef")
+      .Line("name \"mainMenu\"")
+      .Line("fullscreen 1")
+      .Line("rect 0 0 640 480")
+      .Line("visible 1")
+      .Line("onOpen { setfocus b1 }");
+  m.Open("itemDef")
+      .Line("name b1")
+      .Line("type ITEM_TYPE_BUTTON")
+      .Line("rect 100 50 200 30")
+      .Line("text \"@MENUS_START\"")
+      .Line("action { play \"sound/t/click\" ; open second }")
+      .Close();
+  m.Open("itemDef")
+      .Line("name yesno")
+      .Line("type ITEM_TYPE_YESNO")
+      .Line("rect 100 90 200 20")
+      .Line("text \"Invert mouse:\"")
+      .Line("cvar \"ui_mousePitch\"")
+      .Close();
+  m.Open("itemDef")
+      .Line("name quality")
+      .Line("type ITEM_TYPE_MULTI")
+      .Line("rect 100 120 200 20")
+      .Line("cvar \"ui_quality\"")
+      .Line("cvarStrList { \"Low\" \"low\" , \"High\" \"high\" }")
+      .Close();
+  m.Open("itemDef")
+      .Line("name savelist")
+      .Line("type ITEM_TYPE_LISTBOX")
+      .Line("rect 100 150 300 200")
+      .Line("feeder 9")
+      .Line("elementheight 20")
+      .Close();
+  m.Open("itemDef")
+      .Line("name volume")
+      .Line("type ITEM_TYPE_SLIDER")
+      .Line("rect 100 360 200 20")
+      .Line("cvarFloat \"s_volume\" 0.7 0 1")
+      .Close();
+  m.Open("itemDef")
+      .Line("name playername")
+      .Line("type ITEM_TYPE_EDITFIELD")
+      .Line("rect 100 390 200 20")
+      .Line("cvar \"name\"")
+      .Line("maxChars 32")
+      .Close();
+  m.Open("itemDef")
+      .Line("name fire")
+      .Line("type ITEM_TYPE_BIND")
+      .Line("rect 100 420 200 20")
+      .Line("text \"Attack:\"")
+      .Line("cvar \"+attack\"")
+      .Close();
+  m.Close();
+  m.Open("menuDef")
+      .Line("name \"second\"")
+      .Line("rect 200 100 240 200")
+      .Line("popup")
+      .Line("outOfBoundsClick")
+      .Line("onESC { close second }")
+      .Close();
+  m.Line("}");
+  return MenuSet{{"ui/menus.txt", MenuListFile({"ui/test.menu"})}, {"ui/test.menu", m.Text()}};
+}
+
+std::string EndOfFileInsideItemMenu() {
+  MenuText m;
+  m.Open("menuDef").Line("name broken").Open("itemDef").Line("name cut").Line("rect 0 0 10 10");
+  return m.Text();
+}
+
+std::string ManyMenusFile(int menus) {
+  MenuText m;
+  for (int i = 0; i < menus; i++) {
+    m.Open("menuDef").Line("name menu" + std::to_string(i));
+    m.Open("itemDef").Line("name only").Close();
+    m.Close();
+  }
+  return m.Text();
+}
+
+std::string ManyItemsMenu(int items) {
+  MenuText m;
+  m.Open("menuDef").Line("name crowded").Line("rect 10 20 300 200");
+  for (int i = 0; i < items; i++) {
+    // Read as menu keywords, an extra item's body would rename and move the menu.
+    m.Open("itemDef").Line("name i" + std::to_string(i)).Line("rect 1 2 3 4").Line("visible 1").Close();
+  }
+  m.Close();
+  return m.Text();
+}
+
+std::string WrappedRectMenu() {
+  MenuText m;
+  m.Open("menuDef").Line("name wrapped");
+  m.Open("itemDef").Line("name w").Line("rect 10 20").Line("30 40").Close();
+  m.Close();
+  return m.Text();
+}
+
+std::string GeneratedMenus(int menus, int itemsPerMenu) {
+  static const char* const kinds[] = {
+      "type ITEM_TYPE_BUTTON\n    action { play \"sound/click\" ; show panel ; hide other }",
+      "type ITEM_TYPE_TEXT\n    textscale 0.8\n    textalign ITEM_ALIGN_CENTER",
+      "type ITEM_TYPE_YESNO\n    cvar \"ui_toggle\"",
+      "type ITEM_TYPE_SLIDER\n    cvarFloat \"s_volume\" 0.5 0 1",
+      "type ITEM_TYPE_LISTBOX\n    feeder 9\n    elementheight 20\n    columns 2 0 100 20 100 100 20",
+      "type ITEM_TYPE_MULTI\n    cvar \"ui_q\"\n    cvarStrList { \"Low\" \"0\" \"High\" \"1\" }",
+  };
+  std::string s;
+  for (int m = 0; m < menus; m++) {
+    s += "menuDef\n{\n  name \"menu" + std::to_string(m) + "\"\n  rect 0 0 640 480\n  fullscreen 1\n";
+    s += "  onOpen { setfocus item0 ; show group0 }\n  focuscolor 1 1 0 1\n";
+    for (int i = 0; i < itemsPerMenu; i++) {
+      s += "  itemDef\n  {\n    name \"item" + std::to_string(i) + "\"\n    group \"group" +
+           std::to_string(i % 4) + "\"\n    rect " + std::to_string(i % 600) + " 20 120 24\n    " +
+           kinds[i % 6] + "\n    forecolor 1 1 1 1\n    visible 1\n  }\n";
+    }
+    s += "}\n";
+  }
+  return s;
+}

@@ -1,0 +1,41 @@
+// Builds menu list files and menu files as text from the menu-file grammar, for tests, fuzz
+// seeds and benchmarks: blocks of keyword lines, the minimal menu set, its negative files and
+// generated sets of many menus and items.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+// One menu file's text, block by block: Open("menuDef") ... Line("name main") ... Close().
+class MenuText {
+ public:
+  MenuText& Open(const std::string& keyword);  // "keyword {" on its own line, indented
+  MenuText& Line(const std::string& line);
+  MenuText& Close();
+  MenuText& Raw(const std::string& text);
+  const std::string& Text() const { return text_; }
+
+ private:
+  std::string text_;
+  int depth_ = 0;
+};
+
+// The file names and texts of a menu set, the list file first.
+using MenuSet = std::map<std::string, std::string>;
+
+// "{ loadmenu { "a" "b" } }".
+std::string MenuListFile(const std::vector<std::string>& menuFiles);
+
+// ui/menus.txt listing ui/test.menu: an asset block and the menus "mainMenu" (button b1, a
+// yes/no, a multi choice, a list box, a slider, an edit field, a key binding) and "second".
+MenuSet MinimalMenuSet();
+
+// Negative menu files.
+std::string EndOfFileInsideItemMenu();       // the text ends inside an item of "broken"
+std::string ManyMenusFile(int menus);        // that many one-item menus "menu0", "menu1", ...
+std::string ManyItemsMenu(int items);        // one menu "crowded" with that many items "i0", ...
+std::string WrappedRectMenu();               // an item whose rect numbers run onto the next line
+
+// A set of menus with items of every kind, as a menu-file body (no outer braces).
+std::string GeneratedMenus(int menus, int itemsPerMenu);

@@ -1,0 +1,43 @@
+// A recording display context for the menu library's tests, fuzz target and benchmark: every
+// call is logged as one line of text; cvars, files, key bindings and feeders are plain tables;
+// text measures 8 pixels a character at scale 1; skeletal instances are small fake records.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "menus/ui_shared.h"
+
+class FakeDC {
+ public:
+  // Installs the context (Init_Display) and starts the pools and hashes afresh (String_Init).
+  FakeDC();
+  ~FakeDC();
+
+  displayContextDef_t dc{};
+  std::vector<std::string> calls;  // "setCvar a b", "startLocalSound 3 0", ...
+  std::string printed;             // everything print got
+  std::map<std::string, std::string> cvars;
+  std::map<std::string, std::string> files;
+  std::map<int, std::string> bindings;
+  std::map<int, int> feederRows;      // feeder number -> row count
+  std::map<std::string, int> scriptAnswers;  // first word -> the game runner's answer
+  int pixelsPerChar = 8;
+  int nextHandle = 100;
+
+  // Skeletal instances: handle -> model file names ("" for a removed entry).
+  std::map<int, std::vector<std::string>> instances;
+  int nextInstance = 513;
+
+  // Calls whose text starts with the prefix.
+  std::vector<std::string> Calls(const std::string& prefix) const;
+  bool Called(const std::string& call) const;
+  // Parses a menu file through the library as the game does: session, menuDef, end.
+  void ParseMenuFile(const std::string& name);
+  static FakeDC* current;
+};
+
+// The number of loaded menus and the named one, for readable expectations.
+menuDef_t* Menu(const char* name);
+itemDef_t* Item(const char* menu, const char* item);
