@@ -59,11 +59,11 @@ void FeederChoices(itemDef_t* item, multiDef_t* multi) {
       multi->cvarList[n] = String_Alloc(va("@MENUS_%s", upper));
       multi->cvarStr[n] = String_Alloc(DC->playerModels[i].modelName);
     }
-  } else if (item->special == FEEDER_LANGUAGES) {
+  } else if (item->special == FEEDER_LANGUAGES && DC->languageName) {
     for (int i = 0; i < DC->languageCount && multi->count < MAX_MULTI_CVARS; i++) {
       const int n = multi->count++;
       multi->cvarList[n] = String_Alloc("@MENUS_MYLANGUAGE");
-      multi->cvarStr[n] = String_Alloc(SE_GetLanguageName(i));
+      multi->cvarStr[n] = String_Alloc(DC->languageName(i));
     }
   }
 }

@@ -428,6 +428,8 @@ typedef struct displayContextDef_s {
   int (*t2ModelCount)(int tholk2);
   CTholk2Info* (*t2GetModel)(int tholk2, int modelIndex);
   void (*t2FreeInstance)(int& tholk2);
+  // The name of a language of the string package, "" beyond the last.
+  const char* (*languageName)(int index);
   // Caches the saber pictures and loads the saber files, once, for saber preview items.
   void (*loadSabers)();
 

@@ -17,8 +17,9 @@ class MenuTest : public ::testing::Test {
     fake.files[name] = text;
     fake.ParseMenuFile(name);
   }
-  // One menu "m" holding one item whose body is the given lines; the item, or null.
+  // One menu "m", loaded alone, holding one item of the given body lines; the item, or null.
   itemDef_t* ParseItem(const std::string& body) {
+    Menu_Reset();
     Parse("menuDef { name m itemDef { name it\n" + body + "\n} }");
     return Item("m", "it");
   }

@@ -160,6 +160,7 @@ FakeDC::FakeDC() {
     return 0;
   };
   dc.loadSabers = [] { Log("loadSabers"); };
+  dc.languageName = [](int i) { return i == 0 ? "english" : i == 1 ? "german" : i == 2 ? "french" : ""; };
   dc.assets.fadeCycle = 1;
   dc.assets.fadeClamp = 1.0f;
   dc.assets.fadeAmount = 0.1f;
