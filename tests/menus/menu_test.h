@@ -10,7 +10,7 @@
 #include "support/menu_fake_dc.h"
 
 class MenuTest : public ::testing::Test {
- protected:
+ public:
   FakeDC fake;
 
   void Parse(const std::string& text, const std::string& name = "ui/test.menu") {
