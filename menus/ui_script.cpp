@@ -9,6 +9,8 @@ constexpr int CHAN_SCRIPT_SOUND = 0;
 constexpr int CHAN_SCRIPT_VOICE = 3;
 constexpr int CHAN_FOCUS_SOUND = 9;
 
+constexpr int MAX_SCRIPT_COMMANDS = 100000;
+
 // Nothing writes the go-to menu: the command that opens it always names no menu.
 const char GoToMenu[1024] = "";
 
@@ -358,9 +360,21 @@ void Item_RunScript(itemDef_t* item, const char* script) {
     UI_Print("^3WARNING: Item_RunScript: scripts nested too deeply, \"%.64s\" not run\n", script);
     return;
   }
+  // Each nested run may start many more: the whole cascade of one outermost run gets a budget.
+  static int depth = 0;
+  static int budget = 0;
+  if (depth == 0) budget = MAX_SCRIPT_COMMANDS;
+  struct Depth {
+    Depth() { depth++; }
+    ~Depth() { depth--; }
+  } nested;
   ScriptSession session;
   const char* p = script;
   for (;;) {
+    if (--budget < 0) {
+      if (budget == -1) UI_Print("^3WARNING: Item_RunScript: more than %d script commands in one run, stopped\n", MAX_SCRIPT_COMMANDS);
+      break;
+    }
     const char* token = COM_ParseExt(&p, 0);
     if (!token[0]) break;
     const char* command = String_Alloc(token);

@@ -8,6 +8,7 @@
 
 #include "support/bit_writer.h"
 #include "support/level_builder.h"
+#include "support/menu_builder.h"
 #include "support/roq_writer.h"
 #include "support/savegame_builder.h"
 #include "support/zip_writer.h"
@@ -86,7 +87,11 @@ int main(int argc, char** argv) {
       Seed(root, "cmd_buffer", "script.cfg", script) &&
       Seed(root, "roq_decode", "film.roq", std::string(1, '\0') + RoqSampleFilm(32, 32, 4)) &&
       Seed(root, "roq_decode", "wide_loop.roq", std::string(1, '\x0b') + RoqSampleFilm(64, 16, 3)) &&
-      Seed(root, "cl_parse", "snapshot.msg", ServerMessage());
+      Seed(root, "cl_parse", "snapshot.msg", ServerMessage()) &&
+      Seed(root, "menu_parse", "test.menu", MinimalMenuSet().at("ui/test.menu")) &&
+      Seed(root, "menu_parse", "generated.menu", GeneratedMenus(3, 8)) &&
+      Seed(root, "menu_parse", "eof_in_item.menu", EndOfFileInsideItemMenu()) &&
+      Seed(root, "menu_parse", "wrapped_rect.menu", WrappedRectMenu());
   if (!ok) {
     std::fprintf(stderr, "fuzz_seeds: could not write below %s\n", argv[1]);
     return 1;

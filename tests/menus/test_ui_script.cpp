@@ -268,6 +268,17 @@ TEST_F(MenuScript, ScriptsThatStartEachOtherStopAtTheNestingLimit) {
   EXPECT_EQ(parseDataCount, -1);
 }
 
+TEST_F(MenuScript, OneRunHasACommandBudget) {
+  std::string script;
+  for (int i = 0; i < 100010; i++) script += "hide b ";
+  Item_RunScript(I("a"), script.c_str());
+  EXPECT_TRUE(Printed("more than 100000 script commands in one run, stopped"));
+  fake.printed.clear();
+  Run("show b");  // the next run has its budget again
+  EXPECT_TRUE(I("b")->window.flags & WINDOW_VISIBLE);
+  EXPECT_EQ(fake.printed, "");
+}
+
 TEST_F(MenuScript, ItemOperations) {
   I("b")->window.cinematic = 3;
   I("b")->window.flags |= WINDOW_VISIBLE | WINDOW_HASFOCUS;
