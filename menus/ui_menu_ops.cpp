@@ -75,7 +75,7 @@ void Menu_RunScriptOnTempItem(menuDef_t* menu, const char* script, itemDef_t* wa
 void Menus_Activate(menuDef_t* menu) {
   menu->window.flags |= WINDOW_HASFOCUS | WINDOW_VISIBLE;
   if (menu->onOpen) {
-    itemDef_t temp;
+    itemDef_t temp{};
     Menu_RunScriptOnTempItem(menu, menu->onOpen, &temp);
     if (temp.window.flags & WINDOW_SCRIPTWAITING) {
       menu->window.flags |= WINDOW_SCRIPTWAITING;
