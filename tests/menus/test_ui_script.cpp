@@ -85,7 +85,7 @@ TEST_F(MenuScript, CommandTable) {
       {"setitemtext b \"new text\"", [](MenuScript& t) { return std::strcmp(t.I("b")->text, "new text") == 0; }},
       {"setitemtext b *ui_name", [](MenuScript& t) { return std::strcmp(t.I("b")->cvar, "ui_name") == 0; }},
       {"setitembackground g gfx/g", [](MenuScript& t) { return t.I("b")->window.background && t.I("c")->window.background; }},
-      {"showMenu pop", [](MenuScript& t) {
+      {"showMenu pop", [](MenuScript&) {
          return (Menu("pop")->window.flags & (WINDOW_VISIBLE | WINDOW_HASFOCUS)) == (WINDOW_VISIBLE | WINDOW_HASFOCUS);
        }},
       {"showMenu nowhere", [](MenuScript& t) { return t.Printed("^3WARNING: No menu was found. Could not show items.\n"); }},
