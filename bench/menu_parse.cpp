@@ -33,7 +33,7 @@ void BM_ParseMenuSet(benchmark::State& state) {
       Menu_Reset();
       PC_StartParseSessionText("bench.menu", text.c_str());
       for (const char* token = PC_ParseExt(); token[0]; token = PC_ParseExt()) {
-        if (Y_stricmp(token, "menuDef") == 0) Menu_New(text.c_str());
+        if (Y_stricmp(token, "menuDef") == 0) Menu_New(nullptr);
       }
       PC_EndParseSession(nullptr);
       if (menuCount != 1 || Menus[0].itemCount != kItems) {

@@ -39,7 +39,7 @@ qhandle_t Item_Background(const itemDef_t* item);
 const char* Item_Text(const itemDef_t* item);
 void Menu_Reset();
 void Menu_New(char* buffer);
-void Menus_OpenByName(const char* name);
+menuDef_t* Menus_OpenByName(const char* name);
 void Menus_CloseAll();
 void Menu_Paint(menuDef_t* menu, qboolean forcePaint);
 void Menu_PaintAll();

@@ -111,7 +111,7 @@ qboolean ItemParse_cvarFloat(void* r) {
     edit->minVal = min;
     edit->maxVal = max;
     if (item->cvar && Y_stricmp(item->cvar, "r_ext_texture_filter_anisotropic") == 0 && DC)
-      edit->maxVal = DC->maxTextureFilterAnisotropy;
+      edit->maxVal = DC->glconfig.maxTextureFilterAnisotropy;
   }
   return qtrue;
 }

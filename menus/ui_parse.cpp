@@ -55,7 +55,7 @@ void PC_ParseWarning(const char* message) {
   UI_Print("^3WARNING: %s Line #%d of File '%s'\n", message, line, file);
 }
 
-const char* PC_ParseExt() {
+char* PC_ParseExt() {
   parseSession_t& s = Session("PC_ParseExt");
   return COM_ParseExt(&s.cursor, 1);
 }
@@ -207,7 +207,7 @@ qboolean MenuParse_itemDef(void* record) {
   return qtrue;
 }
 
-qboolean Menu_Parse(const char* /*text*/, menuDef_t* menu) {
+qboolean Menu_Parse(char* /*text*/, menuDef_t* menu) {
   parseSession_t& s = Session("Menu_Parse");
   const char* token = COM_ParseExt(&s.cursor, 1);
   if (token[0] != '{') {
@@ -235,7 +235,7 @@ qboolean Menu_Parse(const char* /*text*/, menuDef_t* menu) {
   }
 }
 
-void Menu_New(const char* text) {
+void Menu_New(char* text) {
   if (menuCount >= MAX_MENUS) {
     // Left unread, the body's keywords would reach the menu file's top level.
     PC_ParseWarning(va("Exceeded menu max of %d", MAX_MENUS));

@@ -1,6 +1,7 @@
-// Placeholder for the menu system, which is not built yet: it defines the entry points the other
-// subsystems call, does nothing visible, and is deleted when the real subsystem lands. Opening
-// and closing keep the key-catcher rule the client relies on, so it never waits on a menu.
+// Placeholder for the game's menu logic and the painting of menus, which are not built yet (the
+// menu library is): it defines the entry points the other subsystems call, does nothing visible,
+// and is deleted when the real code lands. Opening and closing keep the key-catcher rule the
+// client relies on, so it never waits on a menu.
 #include "client/client.h"
 #include "menus/menus.h"
 
@@ -34,23 +35,5 @@ void CL_DataPad_f() {}
 void CL_EndScreenDissolve_f() {}
 void CL_DrawDatapad(int) {}
 
-menuDef_t* Menus_FindByName(const char*) { return nullptr; }
-itemDef_t* Menu_FindItemByName(menuDef_t*, const char*) { return nullptr; }
-void Menu_WindowRect(const menuDef_t*, float rect[4]) { rect[0] = rect[1] = rect[2] = rect[3] = 0; }
-void Item_WindowRect(const itemDef_t*, float rect[4]) { rect[0] = rect[1] = rect[2] = rect[3] = 0; }
-const float* Item_ForeColor(const itemDef_t*) { return nullptr; }
-qhandle_t Item_Background(const itemDef_t*) { return 0; }
-const char* Item_Text(const itemDef_t*) { return ""; }
-void Menu_Reset() {}
-void Menu_New(char*) {}
-void Menus_OpenByName(const char*) {}
-void Menus_CloseAll() {}
 void Menu_Paint(menuDef_t*, qboolean) {}
 void Menu_PaintAll() {}
-void String_Init() {}
-int PC_StartParseSession(const char*, char**) { return 0; }
-void PC_EndParseSession(char*) {}
-char* PC_ParseExt() { return nullptr; }
-qboolean PC_ParseString(const char**) { return qfalse; }
-qboolean PC_ParseInt(int*) { return qfalse; }
-qboolean PC_ParseFloat(float*) { return qfalse; }

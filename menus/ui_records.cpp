@@ -149,3 +149,18 @@ itemDef_t* Menu_FindItemByName(menuDef_t* menu, const char* name) {
   }
   return nullptr;
 }
+
+// What the client game's traps read of menus and items.
+void Menu_WindowRect(const menuDef_t* menu, float rect[4]) {
+  const rectDef_t& r = menu->window.rect;
+  rect[0] = r.x, rect[1] = r.y, rect[2] = r.w, rect[3] = r.h;
+}
+
+void Item_WindowRect(const itemDef_t* item, float rect[4]) {
+  const rectDef_t& r = item->window.rect;
+  rect[0] = r.x, rect[1] = r.y, rect[2] = r.w, rect[3] = r.h;
+}
+
+const float* Item_ForeColor(const itemDef_t* item) { return item->window.foreColor; }
+qhandle_t Item_Background(const itemDef_t* item) { return item->window.background; }
+const char* Item_Text(const itemDef_t* item) { return item->text ? item->text : ""; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/core.h"
+#include "menus/menus.h"
 #include "shared/tr_public.h"
 
 // ---- Limits ------------------------------------------------------------------------------------
@@ -443,7 +444,7 @@ typedef struct displayContextDef_s {
   int cursory;
   menuAssets_t assets;
   qhandle_t crosshairShader[9];
-  float maxTextureFilterAnisotropy;  // of the OpenGL context, copied at start-up
+  glconfig_t glconfig;  // copied at start-up
   qhandle_t whiteShader;
   float FPS;
 
@@ -525,7 +526,7 @@ int PC_StartParseSession(const char* fileName, char** text);
 int PC_StartParseSessionText(const char* fileName, const char* text);
 void PC_EndParseSession(char* text);
 void PC_ParseWarning(const char* message);
-const char* PC_ParseExt();
+char* PC_ParseExt();
 qboolean PC_ParseString(const char** token);
 qboolean PC_ParseStringMem(const char** string);
 qboolean PC_ParseInt(int* value);
@@ -538,8 +539,8 @@ qboolean Float_Parse(const char** cursor, float* value);
 qboolean String_Parse(const char** cursor, const char** string);
 qboolean Rect_Parse(const char** cursor, rectDef_t* rect);
 // Menu_New reads from the open session; the text argument is kept for the callers' sake.
-void Menu_New(const char* text);
-qboolean Menu_Parse(const char* text, menuDef_t* menu);
+void Menu_New(char* text);
+qboolean Menu_Parse(char* text, menuDef_t* menu);
 qboolean Item_Parse(itemDef_t* item);
 qboolean MenuParse_itemDef(void* record);
 void Menu_PostParse(menuDef_t* menu);

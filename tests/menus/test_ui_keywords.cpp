@@ -283,7 +283,7 @@ TEST_F(MenuKeywords, EditFieldCvars) {
   EXPECT_EQ(e->maxVal, -1);
   EXPECT_EQ(e->defVal, -1);
 
-  fake.dc.maxTextureFilterAnisotropy = 16;
+  fake.dc.glconfig.maxTextureFilterAnisotropy = 16;
   e = Item_EditField(ParseItem("type ITEM_TYPE_SLIDER\ncvar x\ncvarFloat \"r_ext_texture_filter_anisotropic\" 1 0 2"));
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->defVal, 1);
