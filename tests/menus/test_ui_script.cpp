@@ -101,6 +101,9 @@ TEST_F(MenuScript, CommandTable) {
          return (w.flags & WINDOW_INTRANSITION) && w.rectClient.w == 10 && w.rectEffects.x == 100 &&
                 w.rectEffects2.x == 25 && w.rectEffects2.y == 12.5f && w.rectEffects2.w == 2.5f && w.offsetTime == 40;
        }},
+      {"transition b 0 0 10 10 100 50 20 30 40 0", [](MenuScript& t) {
+         return t.I("b")->window.rectEffects2.x == 100;  // no amount: one step, not a division by zero
+       }},
       {"transition b 0 0 10", [](MenuScript& t) { return t.Printed("^3WARNING: Script_Transition: error parsing 'b'\n"); }},
       {"transition2 g 200 200 60 30 10 2", [](MenuScript& t) {
          // Every member of the group starts from the first one's screen rectangle.
