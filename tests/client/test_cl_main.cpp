@@ -1,0 +1,152 @@
+// The client's own frame and start-up: the clock, the lazy start of its users through the
+// renderer table, "vid_restart", the main menu while disconnected, the renderer's import
+// table slot by slot with its print levels, and a module without a client half.
+#include "sound/sound.h"
+#include "test_cl_fixture.h"
+
+namespace {
+
+// What the client asked of the renderer table, in order.
+std::vector<std::string> rendererLog;
+
+class MainTest : public ClTest {
+ protected:
+  static void RecordingRenderer() {
+    re.BeginRegistration = [](glconfig_t* config) {
+      rendererLog.push_back("BeginRegistration");
+      config->vidWidth = 640;
+      config->vidHeight = 480;
+    };
+    re.RegisterShader = [](const char* name) {
+      rendererLog.push_back(std::string("RegisterShader ") + name);
+      return 2;
+    };
+    re.RegisterShaderNoMip = [](const char* name) {
+      rendererLog.push_back(std::string("RegisterShaderNoMip ") + name);
+      return 3;
+    };
+    re.Shutdown = [](qboolean destroyWindow, qboolean restarting) {
+      rendererLog.push_back("Shutdown " + std::to_string(destroyWindow) + " " + std::to_string(restarting));
+    };
+    re.EndRegistration = [] { rendererLog.push_back("EndRegistration"); };
+    re.RegisterMedia_LevelLoadEnd = [] { rendererLog.push_back("LevelLoadEnd"); };
+  }
+  void SetUp() override {
+    ClTest::SetUp();
+    rendererLog.clear();
+    RecordingRenderer();
+  }
+};
+
+TEST_F(MainTest, TheClockAddsFramesFractionsAndTheCaptureStep) {
+  struct Case {
+    const char* avidemo;
+    const char* newClock;
+    int msec;
+    float fraction1, fraction2;
+    int advance;  // over the two frames
+  } cases[] = {
+      {"0", "1", 10, 0.6f, 0.6f, 21},
+      {"0", "0", 10, 0.6f, 0.6f, 20},
+      {"25", "1", 7, 0, 0, 80},
+      {"-25", "1", 300, 0, 0, 80},
+  };
+  for (const Case& c : cases) {
+    SetCvar("cl_avidemo", c.avidemo);
+    SetCvar("cl_newClock", c.newClock);
+    cls.realTimeFraction = 0;
+    const int before = cls.realTime;
+    CL_Frame(c.msec, c.fraction1);
+    CL_Frame(c.msec, c.fraction2);
+    EXPECT_EQ(cls.realTime - before, c.advance) << c.avidemo << " " << c.newClock;
+    if (c.fraction1 > 0) EXPECT_NEAR(cls.realTimeFraction, 0.2f, 1e-5);
+  }
+}
+
+TEST_F(MainTest, UsersStartLazilyInOrderAndRestartWithTheVideo) {
+  EXPECT_TRUE(rendererLog.empty()) << "nothing starts before the first frame";
+  CL_Frame(10, 0);
+  EXPECT_EQ(rendererLog, (std::vector<std::string>{"BeginRegistration", "RegisterShaderNoMip gfx/2d/charsgrid_med",
+                                                   "RegisterShader white", "RegisterShader console"}));
+  EXPECT_TRUE(cls.rendererStarted && cls.soundStarted && cls.soundRegistered && cls.uiStarted);
+  EXPECT_FALSE(cls.cgameStarted) << "no game is loading";
+  EXPECT_EQ(cls.whiteShader, 2);
+  EXPECT_EQ(cls.charSetShader, 3);
+  // The menu placeholder holds the keys once asked, so the main menu is not reopened.
+  EXPECT_TRUE(Key_GetCatcher() & CATCHER_MENUS);
+
+  rendererLog.clear();
+  Cmd_ExecuteString("vid_restart");
+  EXPECT_EQ(rendererLog, (std::vector<std::string>{"Shutdown 1 1"}));
+  EXPECT_EQ(re.BeginRegistration, nullptr) << "the table is the null renderer's again";
+  EXPECT_FALSE(cls.rendererStarted || cls.uiStarted || cls.cgameStarted || cls.soundRegistered);
+  EXPECT_FALSE(Key_GetCatcher() & CATCHER_MENUS);
+}
+
+TEST_F(MainTest, TheClientGameStartsWithTheGamestateAndActivatesOnTheFirstSnapshot) {
+  SetCvar("activeAction", "set g_activated 1");
+  Spawn("room");
+  RecordingRenderer();  // the level's start reset the table
+  EXPECT_EQ(RunUntilActive(), CONN_ACTIVE);
+  const auto at = [](const char* what) {
+    return std::find(rendererLog.begin(), rendererLog.end(), what) - rendererLog.begin();
+  };
+  EXPECT_LT(at("BeginRegistration"), at("EndRegistration"));
+  EXPECT_LT(at("EndRegistration"), at("LevelLoadEnd"));
+  EXPECT_EQ(std::count(rendererLog.begin(), rendererLog.end(), "LevelLoadEnd"), 1);
+  EngineFrame();
+  EXPECT_EQ(Cvar_VariableIntegerValue("g_activated"), 1);
+  EXPECT_STREQ(Cvar_VariableString("activeAction"), "");
+}
+
+TEST_F(MainTest, AModuleWithoutAClientHalfCannotStartTheLevel) {
+  SetCvar("fs_game", "novmmain");
+  Install("room", RoomLevel().Bytes());
+  EXPECT_EQ(DropText([] { SV_SpawnServer("room", RELOAD_NONE, qfalse); }), "failed to attach to the client DLL");
+  EXPECT_EQ(cgvm, nullptr);
+  EXPECT_EQ(VM_Call(CG_INIT), -1);
+}
+
+TEST_F(MainTest, TheImportTableHoldsTheEngineServicesInOrder) {
+  rendererImport_t ri{};
+  CL_FillRendererImports(&ri);
+  using Fn = void (*)();
+  const Fn* slots = reinterpret_cast<const Fn*>(&ri);
+  for (int i = 0; i < 62; i++) EXPECT_NE(slots[i], nullptr) << "slot " << i;
+  struct Slot {
+    int index;
+    Fn expected;
+  } table[] = {
+      {1, reinterpret_cast<Fn>(Com_Error)},
+      {4, reinterpret_cast<Fn>(Z_Malloc)},
+      {8, reinterpret_cast<Fn>(Cmd_ExecuteString)},
+      {15, reinterpret_cast<Fn>(Cvar_Get)},
+      {21, reinterpret_cast<Fn>(Cvar_VariableIntegerValue)},
+      {27, reinterpret_cast<Fn>(FS_ReadFile)},
+      {32, reinterpret_cast<Fn>(S_FileExists)},
+      {36, reinterpret_cast<Fn>(FS_WriteFile)},
+      {40, reinterpret_cast<Fn>(CM_PointContents)},
+      {44, reinterpret_cast<Fn>(CIN_PlayCinematic)},
+      {52, reinterpret_cast<Fn>(static_cast<void (*)(trace_t*, const vec3_t, const vec3_t, const vec3_t, const vec3_t,
+                                                       int, int, int, int)>(SV_Trace))},
+      {55, reinterpret_cast<Fn>(CM_DeleteCachedMap)},
+      {56, reinterpret_cast<Fn>(CL_IsRunningInGameCinematic)},
+  };
+  for (const Slot& s : table) EXPECT_EQ(slots[s.index], s.expected) << "slot " << s.index;
+  com_frameTime = 4321;
+  EXPECT_EQ(ri.get_com_frameTime(), 4321);
+  EXPECT_EQ(ri.get_gbAlreadyDoingLoad(), &gbAlreadyDoingLoad);
+  EXPECT_EQ(ri.get_gsCachedMapDiskImage(), gsCachedMapDiskImage);
+
+  // The print levels: all, developer only in red, warning in yellow, anything else nothing.
+  Cvar_Set("developer", "0");
+  EXPECT_EQ(CapturePrints([&] { ri.Printf(PRINT_DEVELOPER, "hidden"); }), "");
+  Cvar_Set("developer", "1");
+  EXPECT_EQ(CapturePrints([&] { ri.Printf(PRINT_DEVELOPER, "red"); }), "red");
+  EXPECT_EQ(CapturePrints([&] { ri.Printf(PRINT_ALL, "%d", 7); }), "7");
+  EXPECT_EQ(CapturePrints([&] { ri.Printf(3, "never"); }), "");
+  const std::string longText(5000, 'y');
+  EXPECT_EQ(CapturePrints([&] { ri.Printf(PRINT_ALL, "%s", longText.c_str()); }).size(), 4095u);
+}
+
+}  // namespace
