@@ -236,6 +236,10 @@ void CL_Shutdown() {
     return;
   }
   shuttingDown = true;
+  // An error on the way out must not leave the next shutdown refused.
+  struct Guard {
+    ~Guard() { shuttingDown = false; }
+  } guard;
 
   CL_ShutdownUI();
   CL_Disconnect();
@@ -247,7 +251,6 @@ void CL_Shutdown() {
   CL_ShutdownInput();
 
   Cvar_Set("cl_running", "0");
-  shuttingDown = false;
   memset(&cls, 0, sizeof(cls));
   Com_Printf("-----------------------\n");
 }

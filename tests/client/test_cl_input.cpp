@@ -224,6 +224,7 @@ TEST_F(PacketTest, ReliableCommandsThatDoNotFitWaitForTheNextPacket) {
   clc.reliableAcknowledge = clc.reliableSequence;
   CL_AddReliableCommand(std::string(20000, 'x').c_str());
   EXPECT_EQ(DropText([] { CL_WritePacket(); }), "CL_WritePacket: client command 31 does not fit in a packet");
+  clc.reliableAcknowledge = clc.reliableSequence;  // as the drop's disconnect would leave it
 }
 
 }  // namespace

@@ -59,7 +59,9 @@ TEST_F(MainTest, TheClockAddsFramesFractionsAndTheCaptureStep) {
     CL_Frame(c.msec, c.fraction1);
     CL_Frame(c.msec, c.fraction2);
     EXPECT_EQ(cls.realTime - before, c.advance) << c.avidemo << " " << c.newClock;
-    if (c.fraction1 > 0) EXPECT_NEAR(cls.realTimeFraction, 0.2f, 1e-5);
+    if (c.fraction1 > 0) {
+      EXPECT_NEAR(cls.realTimeFraction, 0.2f, 1e-5);
+    }
   }
 }
 
