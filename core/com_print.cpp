@@ -20,6 +20,9 @@ bool logOpenedBefore = false;
 // Set while the log is being opened or written: whatever the file system prints meanwhile
 // (debug lines, write failures, the handle listing) must not re-enter the log.
 bool logBusy = false;
+// The "logfile" change count at which a write to the log failed: the log stays closed until
+// the variable is set again, rather than failing once more on every message.
+int logFailedAt = -1;
 
 fileHandle_t camerafile = 0;
 char camerafileName[MAX_QPATH];
@@ -40,15 +43,23 @@ void LogPrint(const char* msg) {
   // Messages printed before the file system has started reach the console and the
   // platform's output only; the log opens with the first message after that.
   if (!FS_Initialized()) return;
+  const int len = (int)strlen(msg);
+  if (!len) return;
   busyGuard guard(logBusy);
   if (!logfile) {
+    if (lf->modificationCount == logFailedAt) return;
     logfile = logOpenedBefore ? FS_FOpenFileAppend("yconsole.log")
                               : FS_FOpenFileWrite("yconsole.log");
     if (!logfile) return;
     logOpenedBefore = true;
     if (lf->integer >= 2) FS_ForceFlush(logfile);
   }
-  FS_Write(msg, (int)strlen(msg), logfile);
+  if (FS_Write(msg, len, logfile) == len) return;
+  const fileHandle_t f = logfile;
+  logfile = 0;
+  FS_FCloseFile(f);
+  logFailedAt = lf->modificationCount;
+  Com_Printf("^3WARNING: yconsole.log could not be written, the log stops here\n");
 }
 
 void CamFileName(char* out) {
@@ -98,19 +109,27 @@ void Com_FlushCamFile() {
     return;
   }
   FS_ForceFlush(camerafile);
-  FS_FCloseFile(camerafile);
+  const bool whole = FS_FCloseFile(camerafile);
   camerafile = 0;
   CamFileName(flushedCamfileName);
+  if (!whole) Com_Printf("^3WARNING: %s could not be written whole\n", flushedCamfileName);
   Com_Printf("flushed all cams to %s\n", flushedCamfileName);
 }
 
 void Com_ClosePrintFiles() {
   // A handle can only be closed while the file system still runs; after it has shut
   // down the handles are gone with it.
-  if (FS_Initialized()) {
-    if (logfile) FS_FCloseFile(logfile);
-    if (camerafile) FS_FCloseFile(camerafile);
-  }
+  const fileHandle_t log = logfile;
+  const fileHandle_t cam = camerafile;
   logfile = 0;
   camerafile = 0;
+  if (FS_Initialized()) {
+    // Buffered lines meet a full disk only at the close: said on the console, not the log.
+    if (log && !FS_FCloseFile(log)) {
+      const cvar_t* lf = com_logfile ? com_logfile : Cvar_FindVar("logfile");
+      if (lf) logFailedAt = lf->modificationCount;
+      Com_Printf("^3WARNING: yconsole.log could not be written whole\n");
+    }
+    if (cam) FS_FCloseFile(cam);
+  }
 }

@@ -53,7 +53,9 @@ int FS_FOpenFileRead(const char* filename, fileHandle_t* file, qboolean uniqueFI
 fileHandle_t FS_FOpenFileWrite(const char* filename, qboolean safe = qtrue);
 fileHandle_t FS_FOpenFileAppend(const char* filename);
 int FS_FOpenFileByMode(const char* qpath, fileHandle_t* f, fsMode_t mode);
-void FS_FCloseFile(fileHandle_t f);
+// Closes the file; false when a write, the flush or the close itself failed, so that
+// what was written must not be trusted.
+qboolean FS_FCloseFile(fileHandle_t f);
 
 int FS_Read(void* buffer, int len, fileHandle_t f);
 int FS_Write(const void* buffer, int len, fileHandle_t f);
@@ -65,9 +67,28 @@ int FS_ReadFile(const char* qpath, void** buffer);  // length or -1; null buffer
 void FS_FreeFile(void* buffer);
 void FS_WriteFile(const char* qpath, const void* buffer, int size);
 
+// Replacing a file only when the new one is whole: the writes go to a temporary file beside
+// the target, which the close moves over the target once every write and the close
+// succeeded; on any failure the temporary file is deleted and the target left as it was.
+fileHandle_t FS_FOpenFileReplace(const char* qpath);
+qboolean FS_FCloseFileReplace(fileHandle_t f, const char* qpath);
+
 int FS_DeleteUserGenFile(const char* filename);
 int FS_MoveUserGenFile(const char* oldFile, const char* newFile);  // 1 on success
 int FS_SV_FOpenFileRead(const char* filename, fileHandle_t* fp);
 
 char* FS_BuildOSPath(const char* base, const char* game, const char* qpath);
 void FS_CreatePath(const char* osPath);
+
+// ---- test seam ---------------------------------------------------------------------
+// Makes one step of writing fail the way a full or failing disk does: after `skip` steps
+// of that kind have succeeded, the next one fails, once. FS_FAULT_NONE clears it.
+typedef enum {
+  FS_FAULT_NONE,
+  FS_FAULT_OPEN,    // opening for writing or appending
+  FS_FAULT_WRITE,   // one FS_Write
+  FS_FAULT_FLUSH,   // the flush before a close, or of a sync write
+  FS_FAULT_CLOSE,   // the close itself
+  FS_FAULT_RENAME,  // FS_MoveUserGenFile
+} fsFault_t;
+void FS_InjectFault(fsFault_t step, int skip = 0);

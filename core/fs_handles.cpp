@@ -66,23 +66,31 @@ FILE* FS_OpenLooseFile(const char* osPath, int* length) {
   return f;
 }
 
-void FS_CloseHandleRecord(fileHandle_t f) {
+bool FS_CloseHandleRecord(fileHandle_t f) {
   fsHandleData_t* h = &fsh[f];
+  bool ok = true;
   if (h->isZip) {
     if (h->z) {
       unzCloseCurrentFile(h->z);
       if (h->ownsZip) unzClose(h->z);
     }
   } else if (h->o) {
-    fclose(h->o);
+    // Buffered writes meet a full disk only here: the flush and the close say whether the
+    // file holds what was written.
+    ok = !h->writeFailed;
+    if (h->writing && (FS_FaultHits(FS_FAULT_FLUSH) || fflush(h->o) != 0)) ok = false;
+    if (ferror(h->o)) ok = false;
+    if (fclose(h->o) != 0) ok = false;
+    if (h->writing && FS_FaultHits(FS_FAULT_CLOSE)) ok = false;
   }
   memset(h, 0, sizeof(*h));
+  return ok;
 }
 
-void FS_FCloseFile(fileHandle_t f) {
-  if (f == 0) return;
+qboolean FS_FCloseFile(fileHandle_t f) {
+  if (f == 0) return qtrue;
   FS_CheckHandle(f);
-  FS_CloseHandleRecord(f);
+  return FS_CloseHandleRecord(f) ? qtrue : qfalse;
 }
 
 int FS_FOpenFileRead(const char* filename, fileHandle_t* file, qboolean uniqueFILE) {
@@ -160,10 +168,12 @@ static fileHandle_t FS_OpenForWriting(const char* filename, const char* mode, bo
     return 0;
   }
   FS_CreatePath(ospath);
+  if (FS_FaultHits(FS_FAULT_OPEN)) return 0;
   h->o = fopen(ospath, mode);
   if (!h->o) return 0;
   Y_strncpyz(h->name, filename, sizeof(h->name));
   h->sync = qfalse;
+  h->writing = qtrue;
   return f;
 }
 
@@ -240,17 +250,22 @@ int FS_Write(const void* buffer, int len, fileHandle_t f) {
   if (f == 0) return 0;
   FILE* o = FS_FileForHandle(f);
   if (len <= 0) return 0;
+  fsHandleData_t* h = &fsh[f];
   const byte* buf = static_cast<const byte*>(buffer);
   int remaining = len;
   bool tried = false;
   while (remaining) {
-    const size_t written = fwrite(buf, 1, static_cast<size_t>(remaining), o);
+    const bool injected = FS_FaultHits(FS_FAULT_WRITE);
+    const size_t written = injected ? 0 : fwrite(buf, 1, static_cast<size_t>(remaining), o);
     if (written == 0) {
-      if (ferror(o)) {
+      // The file no longer holds what its writer believes: its close must say so.
+      if (injected || ferror(o)) {
+        h->writeFailed = qtrue;
         Com_Printf("FS_Write: -1 bytes written\n");
         return 0;
       }
       if (tried) {
+        h->writeFailed = qtrue;
         Com_Printf("FS_Write: 0 bytes written\n");
         return 0;
       }
@@ -260,7 +275,11 @@ int FS_Write(const void* buffer, int len, fileHandle_t f) {
     remaining -= static_cast<int>(written);
     buf += written;
   }
-  if (fsh[f].sync) fflush(o);
+  if (h->sync && (FS_FaultHits(FS_FAULT_FLUSH) || fflush(o) != 0)) {
+    h->writeFailed = qtrue;
+    Com_Printf("FS_Write: -1 bytes written\n");
+    return 0;
+  }
   return len;
 }
 
@@ -335,6 +354,25 @@ int FS_Seek(fileHandle_t f, int offset, int origin) {
 
 void FS_ForceFlush(fileHandle_t f) {
   FILE* o = FS_FileForHandle(f);
-  fflush(o);
+  if (fflush(o) != 0) fsh[f].writeFailed = qtrue;
   setvbuf(o, nullptr, _IONBF, 0);
+}
+
+// ---- the fault seam ---------------------------------------------------------------------
+
+namespace {
+fsFault_t faultStep = FS_FAULT_NONE;
+int faultSkip = 0;
+}  // namespace
+
+void FS_InjectFault(fsFault_t step, int skip) {
+  faultStep = step;
+  faultSkip = skip;
+}
+
+bool FS_FaultHits(fsFault_t step) {
+  if (faultStep == FS_FAULT_NONE || step != faultStep) return false;
+  if (faultSkip-- > 0) return false;
+  faultStep = FS_FAULT_NONE;
+  return true;
 }

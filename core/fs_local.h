@@ -52,6 +52,8 @@ typedef struct {
   unsigned long entryPos;
   int entryLen;
   int isZip;
+  int writing;      // opened for writing or appending
+  int writeFailed;  // a write or flush failed: closing reports it
   char name[MAX_ZPATH];
 } fsHandleData_t;
 
@@ -94,9 +96,12 @@ bool FS_OpenArchiveEntry(unzFile zip, unsigned long pos);
 
 // ---- fs_handles.cpp ---------------------------------------------------------------
 void FS_CheckInit();
+// True when the injected fault of this step is due now (see FS_InjectFault).
+bool FS_FaultHits(fsFault_t step);
 fileHandle_t FS_HandleForFile();
-// Closes a record without the start-up check (shutdown uses it).
-void FS_CloseHandleRecord(fileHandle_t f);
+// Closes a record without the start-up check (shutdown uses it); false when a write, the
+// flush or the close failed.
+bool FS_CloseHandleRecord(fileHandle_t f);
 // Opens a loose file for reading: null unless it is a regular file whose length fits
 // "length + 1" in an int; the length goes to *length.
 FILE* FS_OpenLooseFile(const char* osPath, int* length);

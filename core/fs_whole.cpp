@@ -53,13 +53,45 @@ void FS_FreeFile(void* buffer) {
 void FS_WriteFile(const char* qpath, const void* buffer, int size) {
   FS_CheckInit();
   if (!qpath || !buffer) Com_Error(ERR_FATAL, "FS_WriteFile: NULL parameter");
-  const fileHandle_t f = FS_FOpenFileWrite(qpath, qtrue);
+  const fileHandle_t f = FS_FOpenFileReplace(qpath);
   if (!f) {
     Com_Printf("Failed to open %s\n", qpath);
     return;
   }
   FS_Write(buffer, size, f);
-  FS_FCloseFile(f);
+  if (!FS_FCloseFileReplace(f, qpath)) Com_Printf("Failed to write %s\n", qpath);
+}
+
+namespace {
+
+// The temporary name a replacing write goes to; false when it does not fit.
+bool FS_ReplaceTempName(const char* qpath, char* out, size_t size) {
+  const int n = snprintf(out, size, "%s.tmp", FS_SkipLeadingSlash(qpath));
+  return n > 0 && static_cast<size_t>(n) < size;
+}
+
+}  // namespace
+
+fileHandle_t FS_FOpenFileReplace(const char* qpath) {
+  FS_CheckInit();
+  if (!qpath) Com_Error(ERR_FATAL, "FS_FOpenFileReplace: NULL parameter");
+  char temp[MAX_ZPATH];
+  if (!FS_ReplaceTempName(qpath, temp, sizeof(temp))) {
+    Com_Printf("WARNING: refusing to write \"%s\": name too long\n", qpath);
+    return 0;
+  }
+  // The target is what the move will change, so it is the name that must be mutable.
+  FS_CheckFilenameIsMutable(qpath, "FS_FOpenFileReplace");
+  return FS_FOpenFileWrite(temp, qtrue);
+}
+
+qboolean FS_FCloseFileReplace(fileHandle_t f, const char* qpath) {
+  char temp[MAX_ZPATH];
+  if (!FS_ReplaceTempName(qpath, temp, sizeof(temp))) return qfalse;
+  const bool whole = FS_FCloseFile(f);
+  if (whole && FS_MoveUserGenFile(temp, FS_SkipLeadingSlash(qpath))) return qtrue;
+  FS_DeleteUserGenFile(temp);
+  return qfalse;
 }
 
 // Deletes and moves act on the player's files below home; a name that could reach
@@ -94,6 +126,7 @@ int FS_MoveUserGenFile(const char* oldFile, const char* newFile) {
   FS_CheckFilenameIsMutable(to, "FS_MoveUserGenFile");
   FS_CheckFilenameIsMutable(from, "FS_MoveUserGenFile");
   // rename replaces the target in one step, so a failed move leaves both files as they were.
+  if (FS_FaultHits(FS_FAULT_RENAME)) return 0;
   return rename(from, to) == 0 ? 1 : 0;
 }
 

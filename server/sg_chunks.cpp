@@ -286,13 +286,14 @@ int SG_VerifyChunks() {
   return 1;
 }
 
-void SG_Close() {
-  if (fhSaveGame) FS_FCloseFile(fhSaveGame);
+int SG_Close() {
+  const int closed = fhSaveGame ? FS_FCloseFile(fhSaveGame) : 1;
   fhSaveGame = 0;
   sgReadRemaining = 0;
   if (gpbCompBlock) Z_Free(gpbCompBlock);
   gpbCompBlock = nullptr;
   giCompBlockSize = 0;
+  return closed;
 }
 
 int SG_GetSaveGameComment(const char* name, char* comment, char* mapName) {

@@ -147,9 +147,10 @@ int SG_WriteSavegame(const char* name, int automatic) {
     WriteLevel();
   }
   if (ge && ge->WriteLevelState) ge->WriteLevelState(automatic);
-  SG_Close();
+  // Buffered chunks meet a full disk only when the file is flushed and closed.
+  const bool closed = SG_Close();
 
-  if (gbSGWriteFailed) {
+  if (gbSGWriteFailed || !closed) {
     PrintCreateFailed("current");
     SG_WipeSavegame("current");
     return 0;
@@ -157,6 +158,7 @@ int SG_WriteSavegame(const char* name, int automatic) {
   // rename() replaces an earlier save in one step: it is never gone before the new one is in.
   if (!FS_MoveUserGenFile(currentPath, targetPath)) {
     Com_Printf("^1Error during savegame-rename. Check \"%s\" for write-protect or disk full!\n", targetPath);
+    SG_WipeSavegame("current");
     return 0;
   }
   return 1;

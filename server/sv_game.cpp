@@ -198,7 +198,8 @@ void SV_FillGameImports(gameimport_t* import) {
   import->FS_FOpenFile = FS_FOpenFileByMode;
   import->FS_Read = FS_Read;
   import->FS_Write = FS_Write;
-  import->FS_FCloseFile = FS_FCloseFile;
+  // The module's table keeps its result-less close.
+  import->FS_FCloseFile = [](fileHandle_t f) { FS_FCloseFile(f); };
   import->FS_ReadFile = FS_ReadFile;
   import->FS_FreeFile = FS_FreeFile;
   import->FS_GetFileList = FS_GetFileList;

@@ -218,7 +218,9 @@ const char* SG_AddSavePath(const char* name);
 int SG_Open(const char* name);   // opens for reading and checks "_VER"; 1 on success
 // A string-package text with its one "%s" filled in; the text is data, never a format.
 const char* SG_FillText(const char* key, const char* arg);
-void SG_Close();                 // closes the open savegame and frees the packer's scratch
+// Closes the open savegame and frees the packer's scratch; 0 when the close showed that
+// what was written did not reach the file.
+int SG_Close();
 // Reads every chunk from here to the end, checking each as SG_Read does, and comes back:
 // a damaged file is refused before any of it is applied. 1 when every chunk is sound.
 int SG_VerifyChunks();

@@ -3,6 +3,8 @@
 // recursion and the fatal paths (exit status 3).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <string>
 
@@ -116,6 +118,36 @@ TEST_F(PrintErrorTest, LogOpensOnlyOnceTheFileSystemRuns) {
   Com_Printf("unbuffered\n");
   EXPECT_EQ(tree.Read("home/base/yconsole.log"), "first\nsecond  end\nunbuffered\n");
   Com_ClosePrintFiles();
+  com_logfile = saved;
+}
+
+// A full disk: the log says once that it stops, instead of failing on every message, and
+// starts again when "logfile" is set anew.
+TEST_F(PrintErrorTest, ALogOnAFullDiskStopsOnceAndSaysSo) {
+  cvar_t* saved = com_logfile;
+  com_logfile = Cvar_Get("logfile", "0", 0);
+  StartFileSystem();
+  tree.Mkdir("home/base");
+  ASSERT_EQ(symlink("/dev/full", tree.Path("home/base/yconsole.log").c_str()), 0);
+  Cvar_Set("logfile", "2");
+  for (int i = 0; i < 5; i++) Com_Printf("line %d\n", i);
+  std::string out = Sys_TakeCapturedOutput();
+  const std::string warning = "WARNING: yconsole.log could not be written, the log stops here\n";
+  ASSERT_NE(out.find(warning), std::string::npos) << out;
+  EXPECT_EQ(out.find(warning), out.rfind(warning)) << out;
+  EXPECT_EQ(out.find("FS_Write"), out.rfind("FS_Write")) << out;
+  EXPECT_NE(out.find("line 4\n"), std::string::npos) << "the console still shows everything";
+
+  // Buffered, the failure shows when the log is closed.
+  unlink(tree.Path("home/base/yconsole.log").c_str());
+  ASSERT_EQ(symlink("/dev/full", tree.Path("home/base/yconsole.log").c_str()), 0);
+  Cvar_Set("logfile", "1");
+  Com_Printf("buffered\n");
+  Com_ClosePrintFiles();
+  out = Sys_TakeCapturedOutput();
+  EXPECT_NE(out.find("WARNING: yconsole.log could not be written whole\n"), std::string::npos) << out;
+  Com_Printf("after\n");
+  EXPECT_EQ(Sys_TakeCapturedOutput(), "after\n") << "closed until logfile is set again";
   com_logfile = saved;
 }
 
