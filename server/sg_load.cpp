@@ -103,6 +103,30 @@ void ReadEngineChunks(SavedEngineState* st) {
 
 const char* const kCarriedVars[4] = {"playersave", "playerammo", "playerinv", "playerfplvl"};
 
+// A savegame carries the game's own variables. It never chooses where files and code come
+// from, nor command text the engine runs later; a variable that exists already must be
+// one that saves carry.
+bool SavedVariableAllowed(const char* name) {
+  if (!name[0] || strpbrk(name, "\\\"; \t\r\n")) return false;
+  if (!Y_stricmpn(name, "fs_", 3)) return false;
+  for (const char* refused : {"com_homepath", "nextmap", "activeAction"})
+    if (!Y_stricmp(name, refused)) return false;
+  const cvar_t* v = Cvar_FindVar(name);
+  return !v || (v->flags & CVAR_SAVEGAME);
+}
+
+// Set as the console sets them: read-only, write-protected and cheat variables keep their
+// values.
+void ApplySavedVariables(const SavedEngineState& saved) {
+  for (const auto& [var, value] : saved.variables) {
+    if (!SavedVariableAllowed(var.c_str())) {
+      Com_Printf("^3WARNING: savegame may not set \"%s\", ignored\n", var.c_str());
+      continue;
+    }
+    Cvar_Set2(var.c_str(), value.c_str(), qfalse);
+  }
+}
+
 }  // namespace
 
 int SG_ReadSavegame(const char* name) {
@@ -132,7 +156,7 @@ int SG_ReadSavegame(const char* name) {
   }
 
   Y_strncpyz(sLastSaveFileLoaded, name, sizeof(sLastSaveFileLoaded));
-  for (const auto& [var, value] : saved.variables) Cvar_Set(var.c_str(), value.c_str());
+  ApplySavedVariables(saved);
 
   if (saved.game == 1) {
     for (int i = 0; i < 4; i++) Cvar_Set(kCarriedVars[i], saved.carried[i]);

@@ -1,5 +1,9 @@
 // A level saved and loaded again through the spawn with the real test module: the level's
 // time, strings, portals and saved variables come back, and the module reads its own chunk.
+#include <fstream>
+#include <sstream>
+
+#include "support/savegame_builder.h"
 #include "test_sg_fixture.h"
 
 namespace {
@@ -80,6 +84,50 @@ TEST_F(SgLevelTest, AnAutomaticSaveStartsTheLevelAfreshWithTheCarriedState) {
   EXPECT_EQ(eSavedGameJustLoaded, SGJL_AUTO);
   EXPECT_EQ(std::string(Cvar_VariableString("g_testLastCall")).rfind("ReadLevelState 1 0 value=", 0), 0u);
   EXPECT_NE(ModuleLog().find("sgjl=2"), std::string::npos);
+}
+
+// A crafted save that names the file system's roots and game folder, a command variable and
+// protected variables: the level loads with the engine's own module, nothing of an
+// attacker's folder is even tried, and only what saves may carry is set.
+TEST_F(SgLevelTest, ASaveChoosesNoCodePathsOrCommands) {
+  std::ifstream module(GameModulePath("full"), std::ios::binary);
+  std::stringstream moduleBytes;
+  moduleBytes << module.rdbuf();
+  tree.Write("attacker/evil/vdgameppc.so", moduleBytes.str());
+  const std::string attacker = tree.Path("attacker");
+  Cvar_Get("g_keep", "before", CVAR_SAVEGAME);
+  Cvar_Get("g_fixed", "fixed", CVAR_SAVEGAME | CVAR_ROM);
+  Cvar_Get("g_setting", "mine", CVAR_ARCHIVE);
+  const std::string cdBefore = Cvar_VariableString("fs_cdpath");
+  const std::string nextmapBefore = Cvar_VariableString("nextmap");
+
+  const std::pair<const char*, std::string> variables[] = {
+      {"fs_cdpath", attacker}, {"fs_game", "evil"},       {"FS_BASEPATH", attacker},
+      {"fs_homepath", attacker}, {"nextmap", "quit"},     {"g_setting", "theirs"},
+      {"g_fixed", "changed"},  {"g_keep", "after"},       {"g_new", "made by the save"},
+  };
+  SavegameBuilder b;
+  b.Header("crafted", 1, "room").Int("CVCN", static_cast<int>(std::size(variables)));
+  for (const auto& [name, value] : variables) b.Text("CVAR", name).Text("VALU", value);
+  b.Int("GAME", 1);
+  for (const char* id : {"CVSV", "AMMO", "IVTY", "FPLV"}) b.Text(id, "", 1024);
+  b.Int("TEST", 5);
+  tree.Write(SaveFile("crafted"), b.Bytes());
+
+  Sys_TakeCapturedOutput();
+  ASSERT_EQ(SG_ReadSavegame("crafted"), 1);
+  const std::string out = Sys_TakeCapturedOutput();
+  EXPECT_EQ(out.find(attacker), std::string::npos) << out;
+  EXPECT_NE(out.find("Sys_GetGameAPI(" + GameModulePath("full") + "): succeeded"), std::string::npos) << out;
+  EXPECT_EQ(sv.state, SERVER_GAME);
+  EXPECT_EQ(Cvar_VariableString("fs_cdpath"), cdBefore);
+  EXPECT_STREQ(Cvar_VariableString("fs_game"), "full");
+  EXPECT_EQ(Cvar_VariableString("nextmap"), nextmapBefore);
+  EXPECT_STREQ(Cvar_VariableString("g_setting"), "mine");
+  EXPECT_STREQ(Cvar_VariableString("g_fixed"), "fixed");
+  EXPECT_STREQ(Cvar_VariableString("g_keep"), "after");
+  EXPECT_STREQ(Cvar_VariableString("g_new"), "made by the save");
+  EXPECT_NE(out.find("WARNING: savegame may not set \"fs_cdpath\", ignored\n"), std::string::npos) << out;
 }
 
 TEST_F(SgLevelTest, ACorruptSaveLeavesTheRunningLevel) {
