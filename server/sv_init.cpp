@@ -179,6 +179,9 @@ void SV_SpawnServer(const char* mapname, ForceReload_e eForceReload, qboolean bA
   Z_Validate();
   Z_Validate();
   Z_Validate();
+  // The level is loaded: the next "load" may run, whether or not a renderer is there to say
+  // its media are done as well.
+  gbAlreadyDoingLoad = 0;
 
   Com_Printf("-----------------------------------\n");
 }

@@ -68,15 +68,25 @@ TEST_F(SgLevelTest, LoadRefusesWhatItMust) {
   EXPECT_EQ(gbAlreadyDoingLoad, 0);
 }
 
-TEST_F(SgLevelTest, LoadLoadsAndHoldsOffASecondLoad) {
+// The flag that holds off a second "load" while one runs ends with every level load: a
+// load works again in the same process, and after a "map".
+TEST_F(SgLevelTest, LoadWorksAgainAndAfterAMap) {
   Run("save slot", SV_SaveGame_f);
-  const std::string out = Run("load slot", SV_LoadGame_f);
-  EXPECT_TRUE(Has(out, "MENUS_LOADING_MAPNAME\n")) << out;
-  EXPECT_TRUE(Has(out, "MENUS_DONE.\n")) << out;
-  EXPECT_EQ(gbAlreadyDoingLoad, 1) << "until the renderer ends the level load";
+  for (int i = 0; i < 2; i++) {
+    const std::string out = Run("load slot", SV_LoadGame_f);
+    EXPECT_TRUE(Has(out, "MENUS_LOADING_MAPNAME\n")) << out;
+    EXPECT_TRUE(Has(out, "MENUS_DONE.\n")) << out;
+    EXPECT_EQ(gbAlreadyDoingLoad, 0);
+    LetPlayerLive();
+  }
   EXPECT_STREQ(sLastSaveFileLoaded, "slot");
-  SG_Shutdown();
-  EXPECT_EQ(gbAlreadyDoingLoad, 0);
+  const int serverId = sv.serverId;
+  com_frameTime += 100;
+  Run("map room", SV_Map_f);
+  ASSERT_NE(sv.serverId, serverId) << "the map started afresh";
+  const std::string out = Run("load slot", SV_LoadGame_f);
+  EXPECT_TRUE(Has(out, "MENUS_DONE.\n")) << out;
+  EXPECT_EQ(eSavedGameJustLoaded, SGJL_FULL);
 }
 
 TEST_F(SgLevelTest, RespawnChoosesItsSavegame) {
@@ -85,15 +95,11 @@ TEST_F(SgLevelTest, RespawnChoosesItsSavegame) {
   // Nothing loaded yet in this process: "auto".
   Run("load *respawn", SV_LoadGame_f);
   EXPECT_STREQ(sLastSaveFileLoaded, "auto");
-  gbAlreadyDoingLoad = 0;
   // The last save loaded, unless "auto" is of the running level.
   Run("load slot", SV_LoadGame_f);
-  gbAlreadyDoingLoad = 0;
   Run("load *respawn", SV_LoadGame_f);
   EXPECT_STREQ(sLastSaveFileLoaded, "auto") << "auto is of the running map";
-  gbAlreadyDoingLoad = 0;
   Run("load slot", SV_LoadGame_f);
-  gbAlreadyDoingLoad = 0;
   Run("wipe slot", SV_WipeGame_f);
   ASSERT_FALSE(tree.Exists(SaveFile("slot")));
   tree.Write(SaveFile("auto"), "not a savegame");
