@@ -57,13 +57,14 @@ void SeekBack(int count) {
 
 // A read failure: a drop error, or 0 in test-only mode. The block allocated for the chunk is
 // freed either way, so nothing leaks past the error.
+char lastReadError[MAX_STRING_CHARS];
+
 int Fail(void* ownBlock, const char* message) {
   if (ownBlock) Z_Free(ownBlock);
+  Y_strncpyz(lastReadError, message, sizeof(lastReadError));
   if (ybSGReadIsTestOnly) return 0;
-  char text[MAX_STRING_CHARS];
-  Y_strncpyz(text, message, sizeof(text));
   SG_Close();
-  Com_Error(ERR_DROP, "%s", text);
+  Com_Error(ERR_DROP, "%s", lastReadError);
 }
 
 int ReadChunk(unsigned int chid, void* buffer, int length, void** allocation, bool optional) {
@@ -201,6 +202,8 @@ int SG_Append(unsigned int chid, const void* data, int length) {
   return 1;
 }
 
+const char* SG_LastReadError() { return lastReadError; }
+
 int SG_Read(unsigned int chid, void* buffer, int length, void** allocation) {
   return ReadChunk(chid, buffer, length, allocation, false);
 }
@@ -242,6 +245,7 @@ const char* SG_FillText(const char* key, const char* arg) {
 
 int SG_Open(const char* name) {
   SG_Close();
+  lastReadError[0] = 0;
   const char* path = SG_AddSavePath(name);
   const int fileLength = path ? FS_FOpenFileRead(path, &fhSaveGame, qtrue) : -1;
   if (!fhSaveGame || fileLength < 0) {

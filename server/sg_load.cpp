@@ -34,29 +34,43 @@ struct SavedEngineState {
 
 unsigned Chid(const char* id) { return MAKE_CHID(id[0], id[1], id[2], id[3]); }
 
+// A savegame refused before any of it was applied: the running game goes on.
+struct SaveRefused {
+  std::string why;
+};
+
+// The chunk reads below run in test-only mode, where a bad chunk reads as nothing.
+[[noreturn]] void Refuse() { throw SaveRefused{SG_LastReadError()}; }
+[[noreturn]] void BadChunk(const char* id) {
+  throw SaveRefused{std::string("Error during loading chunk ") + id};
+}
+
 int ReadInt(const char* id) {
   int32_t v = 0;
-  SG_Read(Chid(id), &v, sizeof(v));
+  if (SG_Read(Chid(id), &v, sizeof(v)) != sizeof(v)) Refuse();
   return v;
 }
 
-std::string ReadString(const char* id) {
+// The chunk's bytes; the reader ends every block with a zero.
+std::string ReadBytes(const char* id) {
   void* block = nullptr;
   const int n = SG_Read(Chid(id), nullptr, 0, &block);
-  // The reader ends every block with a zero; a zero inside ends the string there.
-  std::string s(static_cast<const char*>(block), strnlen(static_cast<const char*>(block), n));
+  if (!block) Refuse();
+  std::string s(static_cast<const char*>(block), n);
   Z_Free(block);
   return s;
 }
 
-void ReadFixed(const char* id, char* buffer, int size) {
-  SG_Read(Chid(id), buffer, size);
-  buffer[size - 1] = 0;
+// A zero inside a string chunk ends the string there.
+std::string ReadString(const char* id) {
+  std::string s = ReadBytes(id);
+  s.resize(strnlen(s.c_str(), s.size()));
+  return s;
 }
 
-[[noreturn]] void BadChunk(const char* id) {
-  SG_Close();
-  Com_Error(ERR_DROP, "Error during loading chunk %s", id);
+void ReadFixed(const char* id, char* buffer, int size) {
+  if (SG_Read(Chid(id), buffer, size) != size) Refuse();
+  buffer[size - 1] = 0;
 }
 
 void ReadEngineChunks(SavedEngineState* st) {
@@ -87,10 +101,7 @@ void ReadEngineChunks(SavedEngineState* st) {
   }
   st->time = ReadInt("TIME");
   st->timeResidual = ReadInt("TIMR");
-  void* block = nullptr;
-  const int n = SG_Read(Chid("PRTS"), nullptr, 0, &block);
-  st->portals.assign(static_cast<const char*>(block), n);
-  Z_Free(block);
+  st->portals = ReadBytes("PRTS");
   const int strings = ReadInt("CSCN");
   if (strings < 0 || strings > MAX_CONFIGSTRINGS) BadChunk("CSCN");
   Com_DPrintf("Reading %d configstrings...\n", strings);
@@ -99,6 +110,19 @@ void ReadEngineChunks(SavedEngineState* st) {
     if (index < 0 || index >= MAX_CONFIGSTRINGS || index == CS_SYSTEMINFO) BadChunk("CSIN");
     st->configstrings.emplace_back(index, ReadString("CSDA"));
   }
+}
+
+// Opens the savegame and reads the engine's part of it, checking the whole file first.
+void ReadCheckedSavegame(const char* name, SavedEngineState* saved) {
+  struct TestOnly {
+    TestOnly() { ybSGReadIsTestOnly = 1; }
+    ~TestOnly() { ybSGReadIsTestOnly = 0; }
+  } testOnly;
+  if (!SG_Open(name)) throw SaveRefused{SG_LastReadError()};
+  if (!SG_VerifyChunks()) Refuse();
+  ReadEngineChunks(saved);
+  const char* mapPath = va("maps/%s.bsp", saved->map);
+  if (FS_ReadFile(mapPath, nullptr) <= 0) throw SaveRefused{std::string("Can't find map ") + mapPath};
 }
 
 const char* const kCarriedVars[4] = {"playersave", "playerammo", "playerinv", "playerfplvl"};
@@ -141,18 +165,16 @@ int SG_ReadSavegame(const char* name) {
     }
   } restore{heldTestSave};
 
-  if (!SG_Open(name)) {
+  // Nothing of a damaged or incomplete file is applied, and it ends nothing: the running
+  // game goes on as it was.
+  SavedEngineState saved;
+  try {
+    ReadCheckedSavegame(name, &saved);
+  } catch (const SaveRefused& refused) {
+    SG_Close();
+    if (!refused.why.empty()) Com_Printf("^1%s\n", refused.why.c_str());
     Com_Printf("^1%s\n", SG_FillText("MENUS_FAILED_TO_OPEN_SAVEGAME", name ? name : ""));
     return 0;
-  }
-  // Nothing of a damaged or incomplete file is applied: the running game stays as it is.
-  SG_VerifyChunks();
-  SavedEngineState saved;
-  ReadEngineChunks(&saved);
-  const char* mapPath = va("maps/%s.bsp", saved.map);
-  if (FS_ReadFile(mapPath, nullptr) <= 0) {
-    SG_Close();
-    Com_Error(ERR_DROP, "Can't find map %s", mapPath);
   }
 
   Y_strncpyz(sLastSaveFileLoaded, name, sizeof(sLastSaveFileLoaded));
@@ -185,30 +207,12 @@ int SG_ReadSavegame(const char* name) {
   return 1;
 }
 
-namespace {
-
-// Every chunk of the savegame reads back whole, checked as the menus' list reads.
-bool ChunksReadable(const char* name) {
-  if (fhSaveGame) return false;
-  ybSGReadIsTestOnly = 1;
-  const bool readable = SG_Open(name) && SG_VerifyChunks();
-  ybSGReadIsTestOnly = 0;
-  SG_Close();
-  return readable;
-}
-
-}  // namespace
-
 int SV_TryLoadTransition(const char* mapName) {
   char name[MAX_QPATH];
   Com_sprintf(name, sizeof(name), "hub/%s", mapName ? mapName : "");
   Com_Printf("^5Restoring game \"%s\"...\n", name);
-  // A damaged hub savegame is no restore: the transition then starts the map afresh rather
-  // than ending the game with a drop error.
-  if (!ChunksReadable(name)) {
-    Com_Printf("^1%s\n", SG_FillText("MENUS_FAILED_TO_OPEN_SAVEGAME", name));
-    return 0;
-  }
+  // A damaged hub savegame is refused before anything of it is applied: the transition
+  // then starts the map afresh.
   if (!SG_ReadSavegame(name)) return 0;
   Com_Printf("^5%s.\n", SE_GetString("MENUS_DONE"));
   return 1;

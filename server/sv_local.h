@@ -224,6 +224,8 @@ int SG_Close();
 // Reads every chunk from here to the end, checking each as SG_Read does, and comes back:
 // a damaged file is refused before any of it is applied. 1 when every chunk is sound.
 int SG_VerifyChunks();
+// What the last chunk read that failed said, in test-only mode as well.
+const char* SG_LastReadError();
 extern fileHandle_t fhSaveGame;
 extern int giSaveGameVersion;
 extern int gbSGWriteFailed;

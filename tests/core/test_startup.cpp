@@ -8,12 +8,16 @@
 
 #include <climits>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "core/cmd.h"
 #include "core/core.h"
 #include "core/cvar.h"
 #include "platform/platform.h"
+#include "support/level_builder.h"
+#include "support/savegame_builder.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -288,6 +292,38 @@ TEST_F(ProgramTest, StartsPrintsTheVersionAndQuitsCleanly) {
   EXPECT_NE(running, std::string::npos) << r.out;
   EXPECT_NE(complete, std::string::npos) << r.out;
   EXPECT_LT(running, complete);
+}
+
+// A damaged savegame is refused with its reason while the level runs on: the server is still
+// up after the "load", and no error ended anything.
+TEST_F(ProgramTest, ACorruptSaveIsRefusedAndTheLevelGoesOn) {
+  TempTree tree;
+  tree.Write("base/default.cfg", "set from_default 1\n");
+  tree.Write("base/maps/room.bsp", RoomLevel().Bytes());
+  std::ifstream module(std::string(HALVEX_GAME_MODULE_DIR) + "/full/vdgameppc.so", std::ios::binary);
+  std::stringstream moduleBytes;
+  moduleBytes << module.rdbuf();
+  ASSERT_FALSE(moduleBytes.str().empty());
+  tree.Write("Halvex/vdgameppc.so", moduleBytes.str());
+  SavegameBuilder save;
+  save.Header("damaged", 1, "room").Int("CVCN", 0).Int("GAME", 1);
+  for (const char* id : {"CVSV", "AMMO", "IVTY", "FPLV"}) save.Text(id, "", 1024);
+  save.Int("TEST", 5);
+  std::string bytes = save.Bytes();
+  bytes[bytes.size() / 2] ^= 0x20;  // inside a carried-state chunk
+  tree.Write("home/base/saves/bad.sav", bytes);
+
+  RunResult r = RunProgram({program, "+set", "fs_basepath", tree.Root(), "+set", "fs_homepath",
+                            tree.Path("home"), "+map", "room", "+load", "bad", "+print",
+                            "sv_running", "+print", "mapname", "+quit"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  const size_t refused = r.out.find("Failed checksum check for chunk\n");
+  ASSERT_NE(refused, std::string::npos) << r.out;
+  const std::string after = r.out.substr(refused);
+  EXPECT_NE(after.find("Cvar sv_running = \"1\""), std::string::npos) << r.out;
+  EXPECT_NE(after.find("Cvar mapname = \"room\""), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("ERROR:"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("DROPPED"), std::string::npos) << r.out;
 }
 
 TEST_F(ProgramTest, CommandLineTooLongEndsBeforeStartUp) {

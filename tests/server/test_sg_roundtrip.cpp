@@ -130,6 +130,8 @@ TEST_F(SgLevelTest, ASaveChoosesNoCodePathsOrCommands) {
   EXPECT_NE(out.find("WARNING: savegame may not set \"fs_cdpath\", ignored\n"), std::string::npos) << out;
 }
 
+// A damaged save is refused before anything of it is applied, with a message and no error:
+// the running level goes on.
 TEST_F(SgLevelTest, ACorruptSaveLeavesTheRunningLevel) {
   RunFrames(2);
   ASSERT_EQ(SG_WriteSavegame("slot", 0), 1);
@@ -137,12 +139,19 @@ TEST_F(SgLevelTest, ACorruptSaveLeavesTheRunningLevel) {
   ASSERT_FALSE(file.empty());
   file[file.size() - 2] ^= 0x40;  // in the module's chunk, past every engine chunk
   tree.Write("homeroot/base/saves/slot.sav", file);
+  RunFrames(1);
   const int serverId = sv.serverId;
   const int time = sv.time;
-  EXPECT_EQ(DropText([] { SG_ReadSavegame("slot"); }), "Failed checksum check for chunk");
+  int result = -1;
+  Sys_TakeCapturedOutput();
+  EXPECT_EQ(CatchComError([&] { result = SG_ReadSavegame("slot"); }), -1) << com_errorMessage;
+  EXPECT_EQ(result, 0);
+  const std::string out = Sys_TakeCapturedOutput();
+  EXPECT_NE(out.find("Failed checksum check for chunk\nMENUS_FAILED_TO_OPEN_SAVEGAME\n"), std::string::npos) << out;
   EXPECT_EQ(sv.serverId, serverId);
   EXPECT_EQ(sv.time, time);
   EXPECT_EQ(sv.state, SERVER_GAME);
+  EXPECT_EQ(fhSaveGame, 0);
 }
 
 }  // namespace

@@ -217,7 +217,8 @@ TEST_F(SgSaveTest, TestSavesExerciseTheWritersWithoutAFile) {
   EXPECT_EQ(NextInt("TEST"), 5) << "the module's chunk follows the engine's";
 }
 
-// A corrupt save is refused whole: no variable, level time or string of it is applied.
+// A corrupt save is refused whole, with its reason and no error: no variable, level time or
+// string of it is applied.
 TEST_F(SgSaveTest, ACorruptSaveChangesNothing) {
   Cvar_Get("g_saved", "before", CVAR_SAVEGAME);
   // A save with g_saved changed, then damaged in its last chunk.
@@ -245,12 +246,20 @@ TEST_F(SgSaveTest, ACorruptSaveChangesNothing) {
       {"a map name that leaves the map directory",
        autoSave("../room"),
        "Error during loading chunk MPCM"},
+      {"chunks out of order", SavegameBuilder().Header("c", 1, "room").Int("GAME", 1).Bytes(),
+       "Loaded chunk ID (GAME) does not match requested chunk ID (CVCN)"},
+      {"no savegame at all", std::string(40, 'x'),
+       "Loaded chunk ID (xxxx) does not match requested chunk ID (_VER)"},
       {"a variable count beyond reason",
        SavegameBuilder().Header("c", 1, "room").Int("CVCN", 1 << 20).Bytes(), "Error during loading chunk CVCN"},
   };
   for (const Case& c : cases) {
     tree.Write(SaveFile("bad"), c.file);
-    EXPECT_EQ(DropText([] { SG_ReadSavegame("bad"); }), c.error) << c.what;
+    int result = -1;
+    EXPECT_EQ(CatchComError([&] { result = SG_ReadSavegame("bad"); }), -1) << c.what;
+    EXPECT_EQ(result, 0) << c.what;
+    EXPECT_NE(Sys_TakeCapturedOutput().find(c.error + "\nMENUS_FAILED_TO_OPEN_SAVEGAME\n"),
+              std::string::npos) << c.what;
     EXPECT_EQ(fhSaveGame, 0) << c.what;
     EXPECT_STREQ(Cvar_VariableString("g_saved"), "before") << c.what;
     EXPECT_EQ(sv.time, 4321) << c.what;

@@ -1,5 +1,6 @@
 // The operator commands: "map" and its developer variants with their reload requests and
 // cheat switch, the two level transitions, the carried player state and "status".
+#include "support/savegame_builder.h"
 #include "test_sg_fixture.h"
 
 namespace {
@@ -145,16 +146,19 @@ TEST_F(CcmdsTest, ADamagedHubSavegameFallsBackToAFreshStart) {
   }
 }
 
-// A restore that fails with a drop error after its checks (here the saved level has gone)
-// must not leave later levels taken for a transition.
+// A restore that fails with a drop error after its checks (here the module finds another
+// chunk than its own) must not leave later levels taken for a transition.
 TEST_F(CcmdsTest, ADroppedLoadTransitionLeavesNoTransitionBehind) {
-  ASSERT_EQ(SG_WriteSavegame("hub/second", 0), 1);  // a hub of "second" that names room
-  Remove("room");
+  SavegameBuilder hub;
+  hub.Header("hub", 1, "room").Int("CVCN", 0).Int("GAME", 1);
+  for (const char* id : {"CVSV", "AMMO", "IVTY", "FPLV"}) hub.Text(id, "", 1024);
+  hub.Int("XXXX", 5);
+  tree.Write(SaveFile("hub_second"), hub.Bytes());
   EXPECT_EQ(DropText([] {
               Cmd_TokenizeString("loadtransition second door");
               SV_LoadTransition_f();
             }),
-            "Can't find map maps/room.bsp");
+            "Loaded chunk ID (XXXX) does not match requested chunk ID (TEST)");
   EXPECT_EQ(ybLoadTransition, 0);
   Com_ResetErrorState();
   Run("map second", SV_Map_f);
