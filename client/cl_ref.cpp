@@ -66,7 +66,7 @@ void CL_FillRendererImports(rendererImport_t* ri) {
   ri->FS_FreeFileList = FS_FreeFileList;
   ri->FS_Read = FS_Read;
   ri->FS_ReadFile = FS_ReadFile;
-  ri->FS_FCloseFile = FS_FCloseFile;
+  ri->FS_FCloseFile = [](fileHandle_t f) { FS_FCloseFile(f); };  // the table keeps its result-less close
   ri->FS_FOpenFileRead = FS_FOpenFileRead;
   ri->FS_FOpenFileWrite = FS_FOpenFileWrite;
   ri->FS_FOpenFileByMode = FS_FOpenFileByMode;
