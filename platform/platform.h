@@ -2,6 +2,7 @@
 // (clock, event queue, output, process exit, paths), and the seams tests swap in.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -69,6 +70,34 @@ void IN_Init(void* window);
 void IN_Frame();
 void IN_Shutdown();  // safe when input never started
 void IN_Restart();
+
+// Audio output (platform/sys_snddma.cpp): one looping buffer of 16-bit stereo samples that
+// the mixer writes ahead of the play position, which the audio device's callback publishes.
+typedef struct {
+  int channels;
+  int samples;  // 16-bit sample values in the buffer, both channels counted; a power of two
+  int submission_chunk;
+  int samplebits;
+  int speed;     // the rate asked for, in Hz
+  byte* buffer;  // zero-filled when created
+} dmaInfo_t;
+extern dmaInfo_t dma;  // all zero while no output is open
+
+bool SNDDMA_Init();  // false on any failure, with dma cleared
+void SNDDMA_Shutdown();  // safe in any state
+int SNDDMA_GetDMAPos();  // the play position in samples, both channels counted
+void SNDDMA_BeginPainting();
+void SNDDMA_Submit();
+
+// The pieces SNDDMA_Init is made of. The rate "s_khz" asks for: 44100, 11025 or 22050 Hz.
+int SNDDMA_RateForKhz(int khz);
+// The buffer's size for a mixing frequency: 32,768 bytes for every 11,025 Hz it holds, the
+// count rounded down to a power of two; 0 below 11,025 Hz.
+int SNDDMA_BufferBytes(int mixingFrequency);
+// The device callback's body: copies len bytes of the looping buffer of bufferFrames frames
+// from the play position on, wrapping at its end, and advances the position past them.
+void SNDDMA_PullFrames(const byte* buffer, int bufferFrames, std::atomic<int>& position,
+                       byte* stream, int len);
 
 // Test seams. A fake clock replaces the wall clock: it returns its own time and then
 // advances by the step, so busy-waiting code still moves forward.
