@@ -46,6 +46,23 @@ struct roqMemorySource_t : roqSource_t {
   }
 };
 
+// A film in the game's file system. Closed when it goes.
+struct roqFileSource_t : roqSource_t {
+  char name[MAX_STRING_CHARS] = "";
+  fileHandle_t file = 0;
+  int fileSize = 0;  // 0 while closed
+
+  roqFileSource_t() = default;
+  roqFileSource_t(const roqFileSource_t&) = delete;
+  roqFileSource_t& operator=(const roqFileSource_t&) = delete;
+  ~roqFileSource_t() override { Close(); }
+  // Opens the named film; false when it is missing or empty.
+  bool Open(const char* filmName);
+  void Close();
+  int Read(byte* dest, int len) override;
+  bool Rewind() override;
+};
+
 // Where decoded sound goes: 16-bit samples at 22,050 Hz, to replace what the stream holds.
 struct roqSoundSink_t {
   virtual ~roqSoundSink_t() = default;

@@ -24,6 +24,16 @@ struct RoqCaptureSink : roqSoundSink_t {
   }
 };
 
+// The variables and commands, started once for the decoder tests, with developer messages on.
+inline void RoqConsoleReady() {
+  static const bool ready = [] {
+    CapturePrints([] { ResetConsoleState(); });
+    return true;
+  }();
+  (void)ready;
+  Cvar_Set("developer", "1");
+}
+
 struct RoqRun {
   std::string bytes;
   roqMemorySource_t source;
@@ -42,12 +52,7 @@ struct RoqRun {
 
   // Opens the film as a slot does; false when it is not a RoQ film.
   bool Start() {
-    static const bool consoleReady = [] {
-      CapturePrints([] { ResetConsoleState(); });
-      return true;
-    }();
-    (void)consoleReady;
-    Cvar_Set("developer", "1");
+    RoqConsoleReady();
     RoQ_PrepareDecoder();
     if (!RoQ_ReadStart(&film)) return false;
     RoQ_init(&film);
