@@ -99,9 +99,14 @@ void CL_ParsePacketEntities(msg_t* msg, const clSnapshot_t* oldframe, clSnapshot
     const int newnum = MSG_ReadBits(msg, GENTITYNUM_BITS);
     if (newnum == ENTITYNUM_NONE) break;
     if (CL_PastEnd(msg)) Com_Error(ERR_DROP, "CL_ParsePacketEntities: end of message");
-    // The server writes one record for every number it sends, in order: an old entity it
-    // passed over has no record of its own here.
-    if (oldnum < newnum) Com_Error(ERR_DROP, "CL_ParsePacketEntities: entity %i out of order", newnum);
+    // The server writes one record for every number it sends, against the base it names: an
+    // old entity passed over has no record here. With a usable base that cannot happen; with
+    // an unusable one the snapshot is dropped anyway, so the old entity is only skipped.
+    while (oldnum < newnum) {
+      if (newframe->valid) Com_Error(ERR_DROP, "CL_ParsePacketEntities: entity %i out of order", newnum);
+      oldindex++;
+      oldnum = oldNumber();
+    }
     if (oldnum == newnum) {
       if (cl_shownet->integer == 3) Com_Printf("%3i:  delta: %i\n", msg->readcount, newnum);
       CL_DeltaEntity(msg, newframe);

@@ -60,6 +60,36 @@ TEST_F(ConnectTest, TheHandshakeBringsTheClientIntoTheLevelWithTheModulesEntitie
   EXPECT_EQ(Client()->state, CLIENT_ACTIVE);
 }
 
+TEST_F(ConnectTest, ConnectCarriesTheUserInfoAndIsSentAgainEveryThreeSeconds) {
+  Spawn("room");
+  auto takeConnect = [] {
+    static byte data[MAX_MSGLEN];
+    msg_t msg;
+    MSG_Init(&msg, data, sizeof(data));
+    netadr_t from;
+    std::string text;
+    while (NET_GetLoopPacket(NS_SERVER, &from, &msg)) {
+      MSG_BeginReading(&msg);
+      if (MSG_ReadLong(&msg) == -1) text = MSG_ReadStringLine(&msg);
+    }
+    return text;
+  };
+  const std::string first = takeConnect();
+  EXPECT_EQ(first.rfind("connect \"", 0), 0u) << first;
+  for (const char* pair : {"\\name\\Teloc", "\\protocol\\40", "\\challenge\\0", "\\yport\\"}) {
+    EXPECT_NE(first.find(pair), std::string::npos) << pair << " in " << first;
+  }
+  // The server never answered: the next "connect" goes 3,000 ms after the last.
+  const int sentAt = clc.connectTime;
+  cls.realTime = sentAt + 2999;
+  CL_CheckForResend();
+  EXPECT_EQ(takeConnect(), "");
+  cls.realTime = sentAt + 3000;
+  CL_CheckForResend();
+  EXPECT_NE(takeConnect(), "");
+  EXPECT_EQ(clc.connectPacketCount, 2);
+}
+
 TEST_F(ConnectTest, ConfigstringChangesAndServerCommandsReachTheClientGame) {
   EnterLevel();
   SV_SetConfigstring(5, "hello there");

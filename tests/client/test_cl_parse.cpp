@@ -180,6 +180,12 @@ TEST_F(ParseTest, DamagedSnapshotsAreDropErrorsNeverOverReads) {
   Parse([](msg_t* m) { WriteSnapshot(m, 6, 0, {{3, 0}, {9, 1}}); });
   EXPECT_EQ(Parse([](msg_t* m) { WriteSnapshot(m, 7, 1, {{9, 1}}); }),
             "CL_ParsePacketEntities: entity 9 out of order");
+  // Against a base the client no longer has, the same list only drops the snapshot.
+  cl.snapshots[6].valid = 0;
+  Sys_TakeCapturedOutput();
+  EXPECT_EQ(Parse([](msg_t* m) { WriteSnapshot(m, 7, 1, {{9, 1}}); }), "");
+  EXPECT_EQ(Sys_TakeCapturedOutput(), "Delta from invalid frame (not supposed to happen!).\n");
+  EXPECT_EQ(cl.frame.messageNum, 6);
   // A reference outside the server's ring (number 4, present, index 8).
   EXPECT_EQ(Parse([](msg_t* m) {
               WriteSnapshot(m, 8, 0, {});
