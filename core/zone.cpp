@@ -19,12 +19,12 @@ cvar_t* com_validateZone = nullptr;
 namespace {
 
 constexpr int ZONE_MAGIC = 0x21436587;
-constexpr int ZONE_FREED = 0x46524545;  // "FREE"
 
 struct zoneHeader_t {
   int iMagic;
   memtag_t eTag;
   int iSize;
+  int iUncounted;  // made before the zone started: on the uncounted list, in no counter
   zoneHeader_t* pNext;
   zoneHeader_t* pPrev;
 };
@@ -47,10 +47,10 @@ struct zone_t {
   zoneHeader_t Header;  // list head: next is the newest counted block
 };
 
-zone_t TheZone = {{}, {ZONE_MAGIC, TAG_ALL, 0, nullptr, nullptr}};
+zone_t TheZone = {{}, {ZONE_MAGIC, TAG_ALL, 0, 0, nullptr, nullptr}};
 
 // Blocks allocated before Com_InitZoneMemory: still valid and freeable, no longer listed.
-zoneHeader_t gUncountedHead = {ZONE_MAGIC, TAG_ALL, 0, nullptr, nullptr};
+zoneHeader_t gUncountedHead = {ZONE_MAGIC, TAG_ALL, 0, 1, nullptr, nullptr};
 
 // A static block: a complete header, then the data and the tail marker packed behind it.
 struct staticBlock_t {
@@ -64,9 +64,9 @@ constexpr unsigned char TailByte(int i) {
   return (unsigned char)(((unsigned)ZONE_MAGIC >> shift) & 0xff);
 }
 #define ZONE_TAIL_BYTES TailByte(0), TailByte(1), TailByte(2), TailByte(3)
-#define STATIC_STRING(c) {{ZONE_MAGIC, TAG_STATIC, 2, nullptr, nullptr}, {c, 0, ZONE_TAIL_BYTES}}
+#define STATIC_STRING(c) {{ZONE_MAGIC, TAG_STATIC, 2, 1, nullptr, nullptr}, {c, 0, ZONE_TAIL_BYTES}}
 
-const staticBlock_t gZeroBlock = {{ZONE_MAGIC, TAG_STATIC, 0, nullptr, nullptr},
+const staticBlock_t gZeroBlock = {{ZONE_MAGIC, TAG_STATIC, 0, 1, nullptr, nullptr},
                                   {ZONE_TAIL_BYTES, 0, 0}};
 const staticBlock_t gEmptyString = STATIC_STRING('\0');
 const staticBlock_t gNumberStrings[10] = {
@@ -168,12 +168,10 @@ void Unlink(zoneHeader_t* header) {
   header->pNext = header->pPrev = nullptr;
 }
 
+// A block made before the zone started was never counted, so its end changes no counter.
 void Release(zoneHeader_t* header) {
-  CountBlock(header, -1);
+  if (!header->iUncounted) CountBlock(header, -1);
   Unlink(header);
-  // Best effort: lets a later free of the same pointer be recognised while the heap
-  // has not reused the memory.
-  header->iMagic = ZONE_FREED;
   free(header);
 }
 
@@ -256,6 +254,7 @@ void* Z_Malloc(int iSize, memtag_t eTag, qboolean bZeroit, int /*iAlign*/) {
   header->iMagic = ZONE_MAGIC;
   header->eTag = eTag;
   header->iSize = iSize;
+  header->iUncounted = 0;
   header->pPrev = &TheZone.Header;
   header->pNext = TheZone.Header.pNext;
   if (header->pNext) header->pNext->pPrev = header;
@@ -289,10 +288,10 @@ int Z_Free(void* pvAddress) {
     Com_Printf("Z_Free(%p): Zone has been cleard already!\n", pvAddress);
     return -1;
   }
+  // A block freed already cannot be told from a damaged one: its header belongs to the heap
+  // again, which may have written over it.
   zoneHeader_t* header = HeaderOf(pvAddress);
   if (IsStaticBlock(header)) return 0;
-  if (header->iMagic == ZONE_FREED)
-    Com_Error(ERR_FATAL, "Z_Free(): Block already freed, or not allocated through Z_Malloc!");
   if (header->iMagic != ZONE_MAGIC) Com_Error(ERR_FATAL, "Z_Free(): Corrupt zone header!");
   if (ReadTail(header) != ZONE_MAGIC) Com_Error(ERR_FATAL, "Z_Free(): Corrupt zone tail!");
   const int size = header->iSize;
@@ -311,6 +310,7 @@ void Z_TagFree(memtag_t eTag) {
 }
 
 int Z_Size(void* pvAddress) {
+  if (!pvAddress) return 0;  // as Z_Free: a null pointer owns nothing
   zoneHeader_t* header = HeaderOf(pvAddress);
   if (IsStaticBlock(header)) return 0;
   if (header->iMagic != ZONE_MAGIC) Com_Error(ERR_FATAL, "Z_Size(): Not a valid zone header!");
@@ -337,11 +337,16 @@ int Z_MemSize(memtag_t eTag) {
 }
 
 void Z_MorphMallocTag(void* pvAddress, memtag_t eDesiredTag) {
+  if (!pvAddress) return;
   zoneHeader_t* header = HeaderOf(pvAddress);
   if (IsStaticBlock(header)) return;  // never counted, so there is nothing to move
   if (header->iMagic != ZONE_MAGIC)
     Com_Error(ERR_FATAL, "Z_MorphMallocTag(): Not a valid zone header!");
   CheckTag(eDesiredTag, "Z_MorphMallocTag()");
+  if (header->iUncounted) {
+    header->eTag = eDesiredTag;
+    return;
+  }
   TheZone.Stats.iCountsPerTag[header->eTag]--;
   TheZone.Stats.iSizesPerTag[header->eTag] -= header->iSize;
   header->eTag = eDesiredTag;
@@ -366,7 +371,11 @@ void Com_InitZoneMemory() {
   if (TheZone.Header.pNext) {
     zoneHeader_t* first = TheZone.Header.pNext;
     zoneHeader_t* last = first;
-    while (last->pNext) last = last->pNext;
+    first->iUncounted = 1;
+    while (last->pNext) {
+      last = last->pNext;
+      last->iUncounted = 1;
+    }
     last->pNext = gUncountedHead.pNext;
     if (gUncountedHead.pNext) gUncountedHead.pNext->pPrev = last;
     gUncountedHead.pNext = first;

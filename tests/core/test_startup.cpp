@@ -294,10 +294,8 @@ TEST_F(ProgramTest, StartsPrintsTheVersionAndQuitsCleanly) {
   EXPECT_LT(running, complete);
 }
 
-// A damaged savegame is refused with its reason while the level runs on: the server is still
-// up after the "load", and no error ended anything.
-TEST_F(ProgramTest, ACorruptSaveIsRefusedAndTheLevelGoesOn) {
-  TempTree tree;
+// A base with the level "room" and the test game module where the loader looks for it.
+void WriteLevelBase(const TempTree& tree) {
   tree.Write("base/default.cfg", "set from_default 1\n");
   tree.Write("base/maps/room.bsp", RoomLevel().Bytes());
   std::ifstream module(std::string(HALVEX_GAME_MODULE_DIR) + "/full/vdgameppc.so", std::ios::binary);
@@ -305,6 +303,25 @@ TEST_F(ProgramTest, ACorruptSaveIsRefusedAndTheLevelGoesOn) {
   moduleBytes << module.rdbuf();
   ASSERT_FALSE(moduleBytes.str().empty());
   tree.Write("Halvex/vdgameppc.so", moduleBytes.str());
+}
+
+// Every block the zone frees at the end is one it counted: a quit after a level has no
+// extra blocks to warn of.
+TEST_F(ProgramTest, AQuitAfterALevelFreesOnlyCountedBlocks) {
+  TempTree tree;
+  WriteLevelBase(tree);
+  RunResult r = RunProgram({program, "+set", "fs_basepath", tree.Root(), "+set", "fs_homepath",
+                            tree.Path("home"), "+map", "room", "+wait", "4", "+map", "room", "+quit"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("Automatically freeing"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("WARNING"), std::string::npos) << r.out;
+}
+
+// A damaged savegame is refused with its reason while the level runs on: the server is still
+// up after the "load", and no error ended anything.
+TEST_F(ProgramTest, ACorruptSaveIsRefusedAndTheLevelGoesOn) {
+  TempTree tree;
+  WriteLevelBase(tree);
   SavegameBuilder save;
   save.Header("damaged", 1, "room").Int("CVCN", 0).Int("GAME", 1);
   for (const char* id : {"CVSV", "AMMO", "IVTY", "FPLV"}) save.Text(id, "", 1024);

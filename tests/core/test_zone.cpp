@@ -163,31 +163,49 @@ TEST_F(ZoneTest, HunkClearFreesLevelTagsAndClearsRenderer) {
   EXPECT_EQ(Z_Free(other), 16);
 }
 
-TEST_F(ZoneTest, BlocksFromBeforeTheStartStayFreeable) {
+// Blocks from before the start were never counted: freeing or moving them changes no
+// counter, so no row goes negative and the shutdown has no extra blocks to warn of.
+TEST_F(ZoneTest, BlocksFromBeforeTheStartStayFreeableAndUncounted) {
   void* early1 = Z_Malloc(100, TAG_ORVANE);
   void* early2 = Z_Malloc(100, TAG_ORVANE);
+  void* early3 = Z_Malloc(40, TAG_ORVANE);
   Com_InitZoneMemory();
   DropZoneCommands();
   EXPECT_EQ(Z_MemSize(TAG_ORVANE), 0);
 
   void* counted[3];
   for (void*& p : counted) p = Z_Malloc(10, TAG_GP2);
+  Z_MorphMallocTag(early3, TAG_GP2);
+  EXPECT_EQ(Z_MemSize(TAG_ORVANE), 0);
+  EXPECT_EQ(Z_MemSize(TAG_GP2), 30);
   EXPECT_EQ(Z_Free(early1), 100);
   EXPECT_EQ(Z_Free(early2), 100);
-  EXPECT_EQ(Z_MemSize(TAG_ORVANE), -200);
+  EXPECT_EQ(Z_MemSize(TAG_ORVANE), 0);
+  EXPECT_EQ(Z_Size(early3), 40);
   // Unlinking the early blocks left the counted list whole.
   for (void* p : counted) EXPECT_EQ(Z_Size(p), 10);
 
   Sys_TakeCapturedOutput();
+  Z_Details_f();
+  const std::string details = Sys_TakeCapturedOutput();
+  EXPECT_NE(details.find("GP2        30 ( 0.00MB) in      3 blocks"), std::string::npos) << details;
+  EXPECT_EQ(details.find("ORVANE"), std::string::npos) << details;
   Com_ShutdownZoneMemory();
   const std::string out = Sys_TakeCapturedOutput();
-  EXPECT_NE(out.find("Automatically freeing 1 blocks making up -170 bytes\n"), std::string::npos)
-      << out;
-  EXPECT_NE(
-      out.find("WARNING: Freeing 2 extra blocks (200 bytes) not tracked by the zone manager\n"),
-      std::string::npos)
-      << out;
+  EXPECT_EQ(out, "Automatically freeing 3 blocks making up 30 bytes\n");
   EXPECT_EQ(Z_MemSize(TAG_GP2), 0);
+  Com_InitZoneMemory();
+  DropZoneCommands();
+  Z_Malloc(1, TAG_GP2);
+  EXPECT_EQ(Z_Free(early3), 40);
+  EXPECT_EQ(Z_MemSize(TAG_GP2), 1);
+}
+
+TEST_F(ZoneTest, NullPointersOwnNothing) {
+  EXPECT_EQ(Z_Free(nullptr), 0);
+  EXPECT_EQ(Z_Size(nullptr), 0);
+  Z_MorphMallocTag(nullptr, TAG_SMALL);
+  EXPECT_EQ(Z_MemSize(TAG_SMALL), 0);
 }
 
 TEST_F(ZoneTest, FreeAfterShutdownIsRefused) {
