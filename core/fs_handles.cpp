@@ -13,6 +13,24 @@
 
 fsHandleData_t fsh[MAX_FILE_HANDLES];
 
+namespace {
+
+// A handle is a record's slot in its low bits and the generation of that record's use above
+// them. Closing a record starts a new generation, so a handle kept past its file's close
+// (the file system's restart closes the files opened for reading) names no file any more,
+// rather than whatever file the record holds next.
+constexpr int kSlotBits = 6;
+constexpr int kSlotMask = MAX_FILE_HANDLES - 1;
+constexpr int kMaxGeneration = INT_MAX >> kSlotBits;
+static_assert(MAX_FILE_HANDLES == 1 << kSlotBits);
+int fshGeneration[MAX_FILE_HANDLES];
+
+fileHandle_t HandleOf(int slot) { return slot | (fshGeneration[slot] << kSlotBits); }
+
+}  // namespace
+
+fsHandleData_t* FS_Record(fileHandle_t f) { return &fsh[f & kSlotMask]; }
+
 void FS_CheckInit() {
   if (!fs_searchpaths) Com_Error(ERR_FATAL, "Filesystem call made without initialization\n");
 }
@@ -21,30 +39,39 @@ qboolean FS_Initialized() { return fs_searchpaths ? qtrue : qfalse; }
 
 fileHandle_t FS_HandleForFile() {
   for (int i = 1; i < MAX_FILE_HANDLES; i++) {
-    if (!fsh[i].o && !fsh[i].z) return i;
+    if (!fsh[i].o && !fsh[i].z) return HandleOf(i);
   }
   Com_Printf("FS_HandleForFile: all handles taken:\n");
   for (int i = 1; i < MAX_FILE_HANDLES; i++) Com_Printf("%d. %s\n", i, fsh[i].name);
   Com_Error(ERR_DROP, "FS_HandleForFile: none free");
 }
 
-static bool FS_IsOpen(fileHandle_t f) { return fsh[f].o || fsh[f].z; }
-
-// Range and open checks for every handle operation. Before the file system starts no
-// handle can be open, so a call then is the uninitialised-use error; an open handle
-// stays usable while a restart rebuilds the search paths (the console log writes then).
-static void FS_CheckHandle(fileHandle_t f) {
-  if (f < 1 || f >= MAX_FILE_HANDLES) Com_Error(ERR_DROP, "FS_FileForHandle: out of range");
-  if (!FS_IsOpen(f)) {
+// Range and open checks for every handle operation; false for a stale handle, one of a
+// file closed since, which the caller then treats as naming nothing. Before the file system
+// starts no handle can be open, so a call then is the uninitialised-use error; an open
+// handle stays usable while a restart rebuilds the search paths (the console log writes then).
+static bool FS_CheckHandle(fileHandle_t f) {
+  const int slot = f & kSlotMask;
+  // A generation beyond the record's own was never handed out.
+  if (f < 1 || slot == 0 || (f >> kSlotBits) > fshGeneration[slot])
+    Com_Error(ERR_DROP, "FS_FileForHandle: out of range");
+  if (f != HandleOf(slot)) {
+    FS_CheckInit();
+    Com_DPrintf("FS: handle %d is stale: its file was closed\n", f);
+    return false;
+  }
+  if (!fsh[slot].o && !fsh[slot].z) {
     FS_CheckInit();
     Com_Error(ERR_DROP, "FS_FileForHandle: NULL");
   }
+  return true;
 }
 
+// The plain file of a handle; null for a stale handle.
 static FILE* FS_FileForHandle(fileHandle_t f) {
-  FS_CheckHandle(f);
-  if (fsh[f].isZip) Com_Error(ERR_DROP, "FS_FileForHandle: can't get FILE on zip file");
-  return fsh[f].o;
+  if (!FS_CheckHandle(f)) return nullptr;
+  if (FS_Record(f)->isZip) Com_Error(ERR_DROP, "FS_FileForHandle: can't get FILE on zip file");
+  return FS_Record(f)->o;
 }
 
 FILE* FS_OpenLooseFile(const char* osPath, int* length) {
@@ -66,8 +93,8 @@ FILE* FS_OpenLooseFile(const char* osPath, int* length) {
   return f;
 }
 
-bool FS_CloseHandleRecord(fileHandle_t f) {
-  fsHandleData_t* h = &fsh[f];
+bool FS_CloseHandleRecord(int slot) {
+  fsHandleData_t* h = &fsh[slot];
   bool ok = true;
   if (h->isZip) {
     if (h->z) {
@@ -84,13 +111,15 @@ bool FS_CloseHandleRecord(fileHandle_t f) {
     if (h->writing && FS_FaultHits(FS_FAULT_CLOSE)) ok = false;
   }
   memset(h, 0, sizeof(*h));
+  fshGeneration[slot] = fshGeneration[slot] == kMaxGeneration ? 0 : fshGeneration[slot] + 1;
   return ok;
 }
 
 qboolean FS_FCloseFile(fileHandle_t f) {
   if (f == 0) return qtrue;
-  FS_CheckHandle(f);
-  return FS_CloseHandleRecord(f) ? qtrue : qfalse;
+  // A stale handle's file is closed already: closing it again is nothing to its owner.
+  if (!FS_CheckHandle(f)) return qtrue;
+  return FS_CloseHandleRecord(f & kSlotMask) ? qtrue : qfalse;
 }
 
 int FS_FOpenFileRead(const char* filename, fileHandle_t* file, qboolean uniqueFILE) {
@@ -105,7 +134,7 @@ int FS_FOpenFileRead(const char* filename, fileHandle_t* file, qboolean uniqueFI
   }
 
   *file = FS_HandleForFile();
-  fsHandleData_t* h = &fsh[*file];
+  fsHandleData_t* h = FS_Record(*file);
 
   for (searchpath_t* sp = fs_searchpaths; sp; sp = sp->next) {
     if (sp->pack) {
@@ -156,7 +185,7 @@ static fileHandle_t FS_OpenForWriting(const char* filename, const char* mode, bo
                                       const char* function) {
   FS_CheckInit();
   const fileHandle_t f = FS_HandleForFile();
-  fsHandleData_t* h = &fsh[f];
+  fsHandleData_t* h = FS_Record(f);
   h->isZip = qfalse;
 
   const char* ospath = FS_BuildOSPath(FS_CvarString(fs_homepath), fs_gamedir, filename);
@@ -208,17 +237,17 @@ int FS_FOpenFileByMode(const char* qpath, fileHandle_t* f, fsMode_t mode) {
       Com_Error(ERR_FATAL, "FSH_FOpenFile: bad mode");
   }
   if (*f) {
-    fsh[*f].fileSize = r;
-    fsh[*f].sync = sync;
+    FS_Record(*f)->fileSize = r;
+    FS_Record(*f)->sync = sync;
   }
   return r;
 }
 
 int FS_Read(void* buffer, int len, fileHandle_t f) {
   if (f == 0) return 0;
-  FS_CheckHandle(f);
+  if (!FS_CheckHandle(f)) return 0;
   if (len <= 0) return 0;
-  fsHandleData_t* h = &fsh[f];
+  fsHandleData_t* h = FS_Record(f);
   if (h->isZip) {
     const int r = unzReadCurrentFile(h->z, buffer, static_cast<unsigned>(len));
     if (r < 0) {
@@ -249,8 +278,8 @@ int FS_Read(void* buffer, int len, fileHandle_t f) {
 int FS_Write(const void* buffer, int len, fileHandle_t f) {
   if (f == 0) return 0;
   FILE* o = FS_FileForHandle(f);
-  if (len <= 0) return 0;
-  fsHandleData_t* h = &fsh[f];
+  if (!o || len <= 0) return 0;
+  fsHandleData_t* h = FS_Record(f);
   const byte* buf = static_cast<const byte*>(buffer);
   int remaining = len;
   bool tried = false;
@@ -294,7 +323,7 @@ void FS_Printf(fileHandle_t f, const char* fmt, ...) {
 
 // Archive entries cannot seek: moving forward reads and discards, anything else rewinds.
 static int FS_SeekArchiveEntry(fileHandle_t f, int offset, int origin) {
-  fsHandleData_t* h = &fsh[f];
+  fsHandleData_t* h = FS_Record(f);
   static byte scratch[65536];
   const long current = unztell(h->z);
   const long length = h->entryLen;
@@ -338,8 +367,8 @@ static int FS_SeekArchiveEntry(fileHandle_t f, int offset, int origin) {
 }
 
 int FS_Seek(fileHandle_t f, int offset, int origin) {
-  FS_CheckHandle(f);
-  if (fsh[f].isZip) return FS_SeekArchiveEntry(f, offset, origin);
+  if (!FS_CheckHandle(f)) return -1;
+  if (FS_Record(f)->isZip) return FS_SeekArchiveEntry(f, offset, origin);
 
   FILE* o = FS_FileForHandle(f);
   int whence;
@@ -354,7 +383,8 @@ int FS_Seek(fileHandle_t f, int offset, int origin) {
 
 void FS_ForceFlush(fileHandle_t f) {
   FILE* o = FS_FileForHandle(f);
-  if (fflush(o) != 0) fsh[f].writeFailed = qtrue;
+  if (!o) return;
+  if (fflush(o) != 0) FS_Record(f)->writeFailed = qtrue;
   setvbuf(o, nullptr, _IONBF, 0);
 }
 

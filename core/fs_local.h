@@ -96,12 +96,14 @@ bool FS_OpenArchiveEntry(unzFile zip, unsigned long pos);
 
 // ---- fs_handles.cpp ---------------------------------------------------------------
 void FS_CheckInit();
+// The record of a handle that FS_HandleForFile gave out (or that the checks passed).
+fsHandleData_t* FS_Record(fileHandle_t f);
 // True when the injected fault of this step is due now (see FS_InjectFault).
 bool FS_FaultHits(fsFault_t step);
 fileHandle_t FS_HandleForFile();
-// Closes a record without the start-up check (shutdown uses it); false when a write, the
-// flush or the close failed.
-bool FS_CloseHandleRecord(fileHandle_t f);
+// Closes the record in this slot without the start-up check (shutdown uses it); false when
+// a write, the flush or the close failed.
+bool FS_CloseHandleRecord(int slot);
 // Opens a loose file for reading: null unless it is a regular file whose length fits
 // "length + 1" in an int; the length goes to *length.
 FILE* FS_OpenLooseFile(const char* osPath, int* length);

@@ -27,9 +27,9 @@ int FS_ReadFile(const char* qpath, void** buffer) {
   byte* buf = static_cast<byte*>(Z_Malloc(len + 1, TAG_FILESYS, qfalse, 4));
   const int got = FS_Read(buf, len, h);
   bool ok = got == len;
-  if (ok && fsh[h].isZip) {
+  if (ok && FS_Record(h)->isZip) {
     // Closing the entry after reading all of it is where a wrong checksum shows.
-    ok = unzCloseCurrentFile(fsh[h].z) != UNZ_CRCERROR;
+    ok = unzCloseCurrentFile(FS_Record(h)->z) != UNZ_CRCERROR;
   }
   FS_FCloseFile(h);
   if (!ok) {
@@ -133,7 +133,7 @@ int FS_MoveUserGenFile(const char* oldFile, const char* newFile) {
 int FS_SV_FOpenFileRead(const char* filename, fileHandle_t* fp) {
   FS_CheckInit();
   const fileHandle_t f = FS_HandleForFile();
-  fsHandleData_t* h = &fsh[f];
+  fsHandleData_t* h = FS_Record(f);
   h->isZip = qfalse;
   S_ClearSoundBuffer();
   *fp = 0;

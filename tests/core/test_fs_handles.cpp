@@ -35,7 +35,7 @@ TEST_F(FsHandleTest, SixtyFourthOpenListsTheNamesAndDropsThenAClosedSlotIsReused
   fileHandle_t h[63];
   for (int i = 0; i < 63; i++) {
     ASSERT_EQ(FS_FOpenFileRead("loose.dat", &h[i], qfalse), static_cast<int>(data.size()));
-    EXPECT_EQ(h[i], i + 1);
+    EXPECT_EQ(h[i] & 63, i + 1) << "the record is the handle's low bits";
   }
   fileHandle_t extra;
   Sys_TakeCapturedOutput();
@@ -46,7 +46,8 @@ TEST_F(FsHandleTest, SixtyFourthOpenListsTheNamesAndDropsThenAClosedSlotIsReused
   FS_FCloseFile(h[16]);
   fileHandle_t again;
   FS_FOpenFileRead("loose.dat", &again, qfalse);
-  EXPECT_EQ(again, 17);
+  EXPECT_EQ(again & 63, 17);
+  EXPECT_NE(again, h[16]) << "a new use of the record is a new handle";
   h[16] = again;
   for (fileHandle_t f : h) FS_FCloseFile(f);
 }
@@ -59,7 +60,7 @@ TEST_F(FsHandleTest, MissingFilesAndSizeQueriesLeaveTheTableAsItWas) {
   EXPECT_EQ(FS_ReadFile("loose.dat", nullptr), static_cast<int>(data.size()));
   EXPECT_EQ(OpenHandles(), 0);
   FS_FOpenFileRead("loose.dat", &f, qfalse);
-  EXPECT_EQ(f, 1);
+  EXPECT_EQ(f & 63, 1);
   FS_FCloseFile(f);
 }
 
@@ -71,30 +72,44 @@ TEST_F(FsHandleTest, DirectoriesAreNotFiles) {
   EXPECT_EQ(FS_ReadFile("adir", nullptr), -1);
 }
 
-TEST_F(FsHandleTest, BadAndClosedHandlesAreRefused) {
+TEST_F(FsHandleTest, BadHandlesAreRefusedAndStaleOnesNameNothing) {
   char buf[4];
   fileHandle_t zipHandle;
   FS_FOpenFileRead("other.txt", &zipHandle, qfalse);
+  fileHandle_t stale;
+  FS_FOpenFileRead("loose.dat", &stale, qfalse);
+  FS_FCloseFile(stale);
+  const fileHandle_t unused = stale + 64;    // the record's present use, never handed out
+  const fileHandle_t beyond = stale + 128;   // a use the record has not had yet
   struct Case {
     const char* what;
     std::function<void()> call;
   } cases[] = {
       {"read 64", [&] { FS_Read(buf, 1, 64); }},
       {"read -1", [&] { FS_Read(buf, 1, -1); }},
-      {"read closed", [&] { FS_Read(buf, 1, 40); }},
-      {"write closed", [&] { FS_Write(buf, 1, 40); }},
+      {"read unused", [&] { FS_Read(buf, 1, unused); }},
+      {"read beyond", [&] { FS_Read(buf, 1, beyond); }},
+      {"write unused", [&] { FS_Write(buf, 1, unused); }},
       {"write archive entry", [&] { FS_Write(buf, 1, zipHandle); }},
       {"seek 0", [&] { FS_Seek(0, 0, FS_SEEK_SET); }},
-      {"seek closed", [&] { FS_Seek(40, 0, FS_SEEK_SET); }},
+      {"seek unused", [&] { FS_Seek(unused, 0, FS_SEEK_SET); }},
       {"close 64", [&] { FS_FCloseFile(64); }},
-      {"close closed", [&] { FS_FCloseFile(40); }},
+      {"close unused", [&] { FS_FCloseFile(unused); }},
       {"flush archive entry", [&] { FS_ForceFlush(zipHandle); }},
   };
   for (const Case& c : cases) EXPECT_EQ(CatchComError(c.call), ERR_DROP) << c.what;
-  // Handle 0 is "no file": reading, writing and closing it do nothing.
-  EXPECT_EQ(FS_Read(buf, 1, 0), 0);
-  EXPECT_EQ(FS_Write(buf, 1, 0), 0);
-  FS_FCloseFile(0);
+  // Handle 0 is "no file": reading, writing and closing it do nothing; so does a stale
+  // handle, whose file was closed.
+  for (fileHandle_t nothing : {0, stale}) {
+    EXPECT_EQ(CatchComError([&] {
+                EXPECT_EQ(FS_Read(buf, 1, nothing), 0);
+                EXPECT_EQ(FS_Write(buf, 1, nothing), 0);
+                FS_FCloseFile(nothing);
+              }),
+              -1)
+        << nothing;
+  }
+  EXPECT_EQ(FS_Seek(stale, 0, FS_SEEK_SET), -1);
   FS_FCloseFile(zipHandle);
 }
 

@@ -200,9 +200,23 @@ TEST_F(FsSearchTest, ShutdownClosesArchiveHandlesSoNoneDangles) {
   EXPECT_EQ(FS_FOpenFileRead("two.txt", &unique, qtrue), 4);
   EXPECT_EQ(FS_FOpenFileRead("loose.txt", &loose, qfalse), 5);
   Restart();
+  // The archive entries' handles are stale now: their owners' reads find nothing, and their
+  // late closes leave the files that took over the records alone.
+  fileHandle_t later = 0;
+  EXPECT_EQ(FS_FOpenFileRead("one.txt", &later, qfalse), 4);
+  EXPECT_EQ(later & 63, shared & 63) << "the record is used again";
   char buf[8];
-  EXPECT_EQ(CatchComError([&] { FS_Read(buf, 1, shared); }), ERR_DROP);
-  EXPECT_EQ(CatchComError([&] { FS_Read(buf, 1, unique); }), ERR_DROP);
+  EXPECT_EQ(CatchComError([&] {
+              EXPECT_EQ(FS_Read(buf, 1, shared), 0);
+              EXPECT_EQ(FS_Read(buf, 1, unique), 0);
+              FS_FCloseFile(shared);
+              FS_FCloseFile(unique);
+            }),
+            -1)
+      << com_errorMessage;
+  EXPECT_EQ(FS_Read(buf, 4, later), 4);
+  EXPECT_EQ(std::string(buf, 4), "1111");
+  FS_FCloseFile(later);
   // A loose file opened without a mode belongs to its owner and survives.
   EXPECT_EQ(FS_Read(buf, 5, loose), 5);
   FS_FCloseFile(loose);
