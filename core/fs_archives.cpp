@@ -59,6 +59,8 @@ const char* EntryProblem(const unz_file_info& info, uint64_t archiveSize) {
 }  // namespace
 
 pack_t* FS_IndexArchive(const char* zipPath, fsReportFunc_t report) {
+  // The path is kept for private opens of entries: it must fit whole.
+  if (strlen(zipPath) >= FS_OSPATH) return nullptr;
   struct stat st;
   if (stat(zipPath, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
   const uint64_t archiveSize = static_cast<uint64_t>(st.st_size);

@@ -76,7 +76,8 @@ void FS_Which_f() {
       continue;
     }
     int len = 0;
-    FILE* f = FS_OpenLooseFile(FS_BuildOSPath(sp->dir->path, sp->dir->gamedir, filename), &len);
+    const char* ospath = FS_BuildOSPath(sp->dir->path, sp->dir->gamedir, filename);
+    FILE* f = ospath ? FS_OpenLooseFile(ospath, &len) : nullptr;
     if (!f) continue;
     fclose(f);
     char where[FS_OSPATH * 2];

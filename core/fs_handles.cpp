@@ -163,7 +163,7 @@ int FS_FOpenFileRead(const char* filename, fileHandle_t* file, qboolean uniqueFI
     }
     const char* netpath = FS_BuildOSPath(sp->dir->path, sp->dir->gamedir, filename);
     int len = 0;
-    FILE* o = FS_OpenLooseFile(netpath, &len);
+    FILE* o = netpath ? FS_OpenLooseFile(netpath, &len) : nullptr;
     if (!o) continue;
     h->o = o;
     h->ownsZip = qfalse;
@@ -189,6 +189,10 @@ static fileHandle_t FS_OpenForWriting(const char* filename, const char* mode, bo
   h->isZip = qfalse;
 
   const char* ospath = FS_BuildOSPath(FS_CvarString(fs_homepath), fs_gamedir, filename);
+  if (!ospath) {
+    Com_Printf("WARNING: refusing to create \"%.64s...\": path too long\n", filename);
+    return 0;
+  }
   if (FS_CvarInteger(fs_debug)) Com_Printf("%s: %s\n", function, ospath);
   if (checkMutable) FS_CheckFilenameIsMutable(ospath, function);
 

@@ -63,8 +63,10 @@ char** FS_ListFilteredFiles(const char* path, const char* extension, const char*
         if (tail[0]) count = FS_AddFileToList(tail, list, count);
       }
     } else {
+      const char* built = FS_BuildOSPath(sp->dir->path, sp->dir->gamedir, path);
+      if (!built) continue;
       char netpath[FS_OSPATH];
-      Y_strncpyz(netpath, FS_BuildOSPath(sp->dir->path, sp->dir->gamedir, path), sizeof(netpath));
+      Y_strncpyz(netpath, built, sizeof(netpath));
       int numSys = 0;
       char** sysFiles = Sys_ListFiles(netpath, extension, filter, &numSys, qfalse);
       for (int i = 0; i < numSys; i++) count = FS_AddFileToList(sysFiles[i], list, count);
@@ -117,8 +119,10 @@ static bool FS_IsModDirectory(const char* name) {
   for (const cvar_t* root : roots) {
     const char* r = FS_CvarString(root);
     if (!r[0]) continue;
+    const char* built = FS_BuildOSPath(r, name, "");
+    if (!built) continue;
     char dir[FS_OSPATH];
-    Y_strncpyz(dir, FS_BuildOSPath(r, name, ""), sizeof(dir));
+    Y_strncpyz(dir, built, sizeof(dir));
     int n = 0;
     char** pk3s = Sys_ListFiles(dir, ".pk3", nullptr, &n, qfalse);
     Sys_FreeFileList(pk3s);

@@ -2,6 +2,7 @@
 // with their archives, shutdown and restart, and the lookups that walk the list.
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "core/cmd.h"
 #include "core/common.h"
@@ -26,6 +27,14 @@ cvar_t* fs_dirbeforepak;
 static char lastValidBase[FS_OSPATH];
 static char lastValidGame[FS_OSPATH];
 
+// The roots that last started well, to fall back on; one too long to keep whole is not kept.
+static void FS_RememberValidRoots() {
+  for (auto [out, var] : {std::pair{lastValidBase, fs_basepath}, std::pair{lastValidGame, fs_gamedirvar}}) {
+    const char* value = FS_CvarString(var);
+    Y_strncpyz(out, strlen(value) < FS_OSPATH ? value : "", FS_OSPATH);
+  }
+}
+
 static void FS_ReportToConsole(const char* text) { Com_Printf("%s", text); }
 
 static int paksort(const void* a, const void* b) {
@@ -36,6 +45,14 @@ static void FS_AddGameDirectory(const char* path, const char* dir) {
   for (searchpath_t* sp = fs_searchpaths; sp; sp = sp->next) {
     if (sp->dir && !Y_stricmp(sp->dir->path, path) && !Y_stricmp(sp->dir->gamedir, dir)) return;
   }
+  // Cut short, the root would be some other directory.
+  const char* pakDirPath = FS_BuildOSPath(path, dir, "");
+  if (strlen(path) >= FS_OSPATH || strlen(dir) >= FS_OSPATH || !pakDirPath) {
+    Com_Printf("WARNING: ignoring search path \"%.64s...\": path too long\n", path);
+    return;
+  }
+  char pakDir[FS_OSPATH];
+  Y_strncpyz(pakDir, pakDirPath, sizeof(pakDir));
   Y_strncpyz(fs_gamedir, dir, sizeof(fs_gamedir));
 
   searchpath_t* dirNode = static_cast<searchpath_t*>(Z_Malloc(sizeof(searchpath_t), TAG_FILESYS, qtrue));
@@ -45,8 +62,6 @@ static void FS_AddGameDirectory(const char* path, const char* dir) {
   dirNode->next = fs_searchpaths;
   fs_searchpaths = dirNode;
 
-  char pakDir[FS_OSPATH];
-  Y_strncpyz(pakDir, FS_BuildOSPath(path, dir, ""), sizeof(pakDir));
   const size_t n = strlen(pakDir);
   if (n > 1 && pakDir[n - 1] == '/') pakDir[n - 1] = 0;
 
@@ -57,7 +72,7 @@ static void FS_AddGameDirectory(const char* path, const char* dir) {
 
   for (int i = 0; i < numFiles; i++) {
     const char* pakfile = FS_BuildOSPath(path, dir, pakFiles[i]);
-    pack_t* pak = FS_IndexArchive(pakfile, FS_ReportToConsole);
+    pack_t* pak = pakfile ? FS_IndexArchive(pakfile, FS_ReportToConsole) : nullptr;
     if (!pak) continue;
     fs_packFiles += pak->numFiles;
     searchpath_t* sp = static_cast<searchpath_t*>(Z_Malloc(sizeof(searchpath_t), TAG_FILESYS, qtrue));
@@ -167,9 +182,7 @@ void FS_InitFilesystem() {
 
   FS_Startup("base");
   if (!FS_HaveDefaultCfg()) Com_Error(ERR_FATAL, "Couldn't load default.cfg");
-
-  Y_strncpyz(lastValidBase, FS_CvarString(fs_basepath), sizeof(lastValidBase));
-  Y_strncpyz(lastValidGame, FS_CvarString(fs_gamedirvar), sizeof(lastValidGame));
+  FS_RememberValidRoots();
 }
 
 void FS_Restart() {
@@ -179,8 +192,7 @@ void FS_Restart() {
   if (FS_HaveDefaultCfg()) {
     if (Y_stricmp(FS_CvarString(fs_gamedirvar), lastValidGame) && !Com_SafeMode())
       Cbuf_AddText("exec halvex_sp.cfg\n");
-    Y_strncpyz(lastValidBase, FS_CvarString(fs_basepath), sizeof(lastValidBase));
-    Y_strncpyz(lastValidGame, FS_CvarString(fs_gamedirvar), sizeof(lastValidGame));
+    FS_RememberValidRoots();
     return;
   }
   if (!lastValidBase[0]) Com_Error(ERR_FATAL, "Couldn't load default.cfg");

@@ -72,6 +72,11 @@ int FS_HashFileName(const char* fname, int hashSize) {
   return (h ^ (h >> 10) ^ (h >> 20)) & (hashSize - 1);
 }
 
+static char* FS_PathTooLong(const char* qpath) {
+  Com_DPrintf("FS_BuildOSPath: path of \"%.64s\" too long, refused\n", qpath ? qpath : "");
+  return nullptr;
+}
+
 char* FS_BuildOSPath(const char* base, const char* game, const char* qpath) {
   static char ospath[4][FS_OSPATH];
   static int toggle;
@@ -79,18 +84,22 @@ char* FS_BuildOSPath(const char* base, const char* game, const char* qpath) {
 
   toggle = (toggle + 1) & 3;
   if (!game || !game[0]) game = fs_gamedir;
-  // Too long a path is cut at its end, so it still lies below the base and game directory.
+  // A path cut short names some other file: too long a path is no path at all.
   const int n1 = snprintf(temp, sizeof(temp), "/%s/%s", game, qpath ? qpath : "");
+  if (n1 < 0 || n1 >= FS_OSPATH) return FS_PathTooLong(qpath);
   FS_CollapseSeparators(temp);
   const int n2 = snprintf(ospath[toggle], sizeof(ospath[toggle]), "%s%s", base ? base : "", temp);
-  if (n1 >= FS_OSPATH || n2 >= FS_OSPATH)
-    Com_DPrintf("FS_BuildOSPath: path cut to %d characters\n", FS_OSPATH - 1);
+  if (n2 < 0 || n2 >= FS_OSPATH) return FS_PathTooLong(qpath);
   return ospath[toggle];
 }
 
 void FS_CreatePath(const char* osPath) {
   if (FS_HasRelativeParts(osPath)) {
     Com_Printf("WARNING: refusing to create relative path \"%s\"\n", osPath);
+    return;
+  }
+  if (strlen(osPath) >= FS_OSPATH) {
+    Com_Printf("WARNING: refusing to create a path that long: \"%.64s...\"\n", osPath);
     return;
   }
   char path[FS_OSPATH];

@@ -108,7 +108,8 @@ int FS_DeleteUserGenFile(const char* filename) {
     return -1;
   }
   FS_CheckFilenameIsMutable(filename, "FS_HomeRemove");
-  return remove(FS_BuildOSPath(FS_CvarString(fs_homepath), fs_gamedir, filename));
+  const char* ospath = FS_BuildOSPath(FS_CvarString(fs_homepath), fs_gamedir, filename);
+  return ospath ? remove(ospath) : -1;
 }
 
 int FS_MoveUserGenFile(const char* oldFile, const char* newFile) {
@@ -119,9 +120,11 @@ int FS_MoveUserGenFile(const char* oldFile, const char* newFile) {
                newFile ? newFile : "");
     return 0;
   }
-  char from[FS_OSPATH];
-  Y_strncpyz(from, FS_BuildOSPath(FS_CvarString(fs_homepath), fs_gamedir, oldFile), sizeof(from));
+  const char* fromPath = FS_BuildOSPath(FS_CvarString(fs_homepath), fs_gamedir, oldFile);
   const char* to = FS_BuildOSPath(FS_CvarString(fs_homepath), fs_gamedir, newFile);
+  if (!fromPath || !to) return 0;
+  char from[FS_OSPATH];
+  Y_strncpyz(from, fromPath, sizeof(from));
   if (FS_CvarInteger(fs_debug)) Com_Printf("FS_MoveUserGenFile: %s --> %s\n", from, to);
   FS_CheckFilenameIsMutable(to, "FS_MoveUserGenFile");
   FS_CheckFilenameIsMutable(from, "FS_MoveUserGenFile");
@@ -153,8 +156,10 @@ int FS_SV_FOpenFileRead(const char* filename, fileHandle_t* fp) {
     const char* root = FS_CvarString(r.var);
     if (!root[0]) continue;
     if (r.var == fs_basepath && !Y_stricmp(root, FS_CvarString(fs_homepath))) continue;
+    const char* built = FS_BuildOSPath(root, filename, "");
+    if (!built) continue;
     char ospath[FS_OSPATH];
-    Y_strncpyz(ospath, FS_BuildOSPath(root, filename, ""), sizeof(ospath));
+    Y_strncpyz(ospath, built, sizeof(ospath));
     const size_t n = strlen(ospath);
     if (n && ospath[n - 1] == '/') ospath[n - 1] = 0;
     if (FS_CvarInteger(fs_debug)) Com_Printf(r.label, ospath);

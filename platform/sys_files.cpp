@@ -46,6 +46,7 @@ void Sys_ListFilteredFiles(const char* basedir, const char* subdirs, const char*
   if (subdirs[0]) {
     if (!JoinPath(search, sizeof(search), basedir, subdirs)) return;
   } else {
+    if (strlen(basedir) >= sizeof(search)) return;
     Y_strncpyz(search, basedir, sizeof(search));
   }
 

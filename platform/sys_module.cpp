@@ -33,11 +33,11 @@ void Sys_UnloadGame() {
 gameexport_t* Sys_GetGameAPI(gameimport_t* imports) {
   if (game_library) Com_Error(ERR_FATAL, "Sys_GetGameAPI without calling Sys_UnloadGame");
 
-  char homepath[MAX_OSPATH], basepath[MAX_OSPATH], cdpath[MAX_OSPATH], gamedir[MAX_OSPATH];
-  Cvar_VariableStringBuffer("fs_homepath", homepath, sizeof(homepath));
-  Cvar_VariableStringBuffer("fs_basepath", basepath, sizeof(basepath));
-  Cvar_VariableStringBuffer("fs_cdpath", cdpath, sizeof(cdpath));
-  Cvar_VariableStringBuffer("fs_game", gamedir, sizeof(gamedir));
+  // The variables' own strings: a copy into a small buffer would cut a long root short.
+  const char* homepath = Cvar_VariableString("fs_homepath");
+  const char* basepath = Cvar_VariableString("fs_basepath");
+  const char* cdpath = Cvar_VariableString("fs_cdpath");
+  const char* gamedir = Cvar_VariableString("fs_game");
   const bool useGameDir = GameDirIsSafe(gamedir);
   if (!useGameDir) Com_Printf("Sys_GetGameAPI: refusing game directory \"%s\"\n", gamedir);
 
@@ -49,6 +49,7 @@ gameexport_t* Sys_GetGameAPI(gameimport_t* imports) {
     for (int r = 0; r < 3 && !opened; r++) {
       if (r > 0 && !roots[r][0]) continue;  // an empty home or CD root is not tried
       const char* path = FS_BuildOSPath(roots[r], dirs[d], GAME_MODULE_FILE);
+      if (!path) continue;  // too long to name the file whole
       game_library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
       if (game_library) {
         opened = path;

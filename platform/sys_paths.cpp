@@ -14,10 +14,14 @@ static char installPath[MAX_SYS_PATH];
 static char homePath[MAX_SYS_PATH + 2 + MAX_QPATH + 1];
 static char cwdBuffer[MAX_SYS_PATH];
 
+// A path too long to keep whole is kept as unknown: cut short it would name another place.
 static void CopyPath(char* dest, const char* src) {
-  size_t len = strnlen(src, MAX_SYS_PATH - 1);
-  memcpy(dest, src, len);
-  dest[len] = 0;
+  const size_t len = strnlen(src, MAX_SYS_PATH);
+  if (len >= MAX_SYS_PATH) {
+    dest[0] = 0;
+    return;
+  }
+  memcpy(dest, src, len + 1);
 }
 
 void Sys_FindBinaryPath(char* out, int outSize) {

@@ -2,6 +2,8 @@
 // creating operating-system paths, and the extension guard on written names.
 #include <sys/stat.h>
 
+#include <tuple>
+
 #include "test_fs_fixture.h"
 
 namespace {
@@ -87,19 +89,49 @@ TEST_F(FsPathTest, BuildOSPathCollapsesSeparatorsAfterTheBase) {
   FS_BuildOSPath("/d", "g", "4");
   EXPECT_STREQ(first, "/a/g/1");
 
-  // Only a path that does not fit is reported as cut, and it keeps its base and game directory.
-  Cvar_Set("developer", "1");
-  Sys_TakeCapturedOutput();
+  // A path that does not fit whole is no path: cut short it would name another file.
   const std::string medium(600, 'm');
   EXPECT_EQ(strlen(FS_BuildOSPath("/game", "mod", medium.c_str())), 10 + medium.size());
-  EXPECT_EQ(Sys_TakeCapturedOutput().find("path cut"), std::string::npos);
+  const std::string fits(1023 - 10, 'f');  // "/game/mod/" and the name: 1,023 characters
+  EXPECT_EQ(strlen(FS_BuildOSPath("/game", "mod", fits.c_str())), 1023u);
   const std::string longName(1100, 'l');
-  const std::string cut = FS_BuildOSPath("/game", "mod", longName.c_str());
-  EXPECT_EQ(cut.size(), 1023u);
-  EXPECT_EQ(cut.rfind("/game/mod/", 0), 0u);
-  EXPECT_NE(Sys_TakeCapturedOutput().find("FS_BuildOSPath: path cut to 1023 characters"),
+  const std::string oneOver = fits + "x";
+  for (auto [base, game, path] : {std::tuple{"/game", "mod", oneOver.c_str()},
+                                  {"/game", "mod", longName.c_str()},
+                                  {longName.c_str(), "mod", "x"},
+                                  {"/game", longName.c_str(), "x"}})
+    EXPECT_EQ(FS_BuildOSPath(base, game, path), nullptr) << strlen(base) << " " << strlen(path);
+}
+
+// An over-long path is refused by every layer, never opened cut short: here the first
+// 1,023 characters of the path asked for name a file that exists.
+TEST_F(FsPathTest, OverLongPathsAreRefusedNeverCut) {
+  tree.Mkdir("baseroot/base");
+  tree.Mkdir("homeroot");
+  Start();
+  const std::string prefix = tree.Path("baseroot/base/");
+  std::string inside;  // directories of 200 characters, then a file
+  while (prefix.size() + inside.size() + 201 < 1023) inside += std::string(200, 'd') + "/";
+  inside += std::string(1023 - prefix.size() - inside.size(), 'f');
+  ASSERT_EQ(prefix.size() + inside.size(), 1023u);
+  tree.Write("baseroot/base/" + inside, "the wrong file");
+  ASSERT_EQ(ReadAll(inside.c_str()), "the wrong file") << "a path that fits opens";
+
+  const std::string tooLong = inside + "/more";
+  EXPECT_EQ(ReadAll(tooLong.c_str()), "<missing>");
+  EXPECT_EQ(FS_FOpenFileWrite(("w" + std::string(1100, 'w')).c_str()), 0);
+  EXPECT_NE(FS_DeleteUserGenFile(tooLong.c_str()), 0);
+  EXPECT_EQ(FS_MoveUserGenFile("a.txt", tooLong.c_str()), 0);
+  Sys_TakeCapturedOutput();
+  FS_CreatePath((Home() + "/" + std::string(1100, 'c') + "/x").c_str());
+  EXPECT_NE(Sys_TakeCapturedOutput().find("WARNING: refusing to create a path that long"),
             std::string::npos);
-  Cvar_Set("developer", "0");
+  EXPECT_EQ(Run(("touchFile " + tooLong).c_str()), "");
+  EXPECT_EQ(OpenHandles(), 0);
+  // A root too long to keep is no search path at all.
+  Cvar_Set("fs_cdpath", (tree.Root() + "/" + std::string(1100, 'r')).c_str());
+  Restart();
+  EXPECT_EQ(Run("path").find(std::string(100, 'r')), std::string::npos);
 }
 
 TEST_F(FsPathTest, CreatePathMakesEveryDirectoryButTheLast) {

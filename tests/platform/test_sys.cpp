@@ -178,6 +178,10 @@ TEST(SysPaths, InstallPathFallsBackToTheCurrentDirectory) {
   EXPECT_STREQ(Sys_DefaultInstallPath(), cwd);
   Sys_SetBinaryPath("/opt/halvex");
   EXPECT_STREQ(Sys_DefaultInstallPath(), "/opt/halvex");
+  // Too long to keep whole, the program's directory is unknown rather than cut short.
+  Sys_SetBinaryPath(("/opt/" + std::string(MAX_SYS_PATH, 'h')).c_str());
+  EXPECT_STREQ(Sys_BinaryPath(), "");
+  EXPECT_STREQ(Sys_DefaultInstallPath(), cwd);
   Sys_SetBinaryPath(saved.c_str());
 }
 

@@ -48,6 +48,17 @@ class ModuleTest : public SvTest {
     }
   }
 
+  // Loads the module, which must be found at the first attempt; returns where.
+  std::string LoadAtFirstAttempt() {
+    Sys_TakeCapturedOutput();
+    EXPECT_NE(Sys_GetGameAPI(&imports), nullptr);
+    std::vector<std::string> failed;
+    std::string succeeded;
+    ParseAttempts(Sys_TakeCapturedOutput(), &failed, &succeeded);
+    EXPECT_TRUE(failed.empty());
+    return succeeded;
+  }
+
   gameimport_t imports;
 };
 
@@ -112,16 +123,27 @@ TEST_F(ModuleTest, GameDirectoriesThatLeaveTheRootAreRefused) {
   }
 }
 
+// A root longer than any small buffer is used whole; one too long for a path is not tried.
+TEST_F(ModuleTest, LongRootsAreUsedWholeOrNotAtAll) {
+  std::string deep = "deep";
+  for (int i = 0; i < 3; i++) deep += "/" + std::string(100, 'a' + i);
+  Place(deep + "/mod");
+  SetRoots(tree.Path(deep), "", "", "mod");
+  EXPECT_EQ(LoadAtFirstAttempt(), tree.Path(deep + "/mod/vdgameppc.so"));
+
+  Sys_UnloadGame();
+  Place("base/Halvex");
+  SetRoots(tree.Path("base"), "", tree.Path(std::string(1100, 'x')), "mod");
+  Sys_TakeCapturedOutput();
+  ASSERT_NE(Sys_GetGameAPI(&imports), nullptr);
+  const std::string out = Sys_TakeCapturedOutput();
+  EXPECT_EQ(out.find(std::string(100, 'x')), std::string::npos) << out;
+}
+
 TEST_F(ModuleTest, AnEmptyGameDirectoryMeansTheCurrentOne) {
   Place("base/" + std::string(FS_GetCurrentGameDir()));
   SetRoots(tree.Path("base"), "", "", "");
-  Sys_TakeCapturedOutput();
-  ASSERT_NE(Sys_GetGameAPI(&imports), nullptr);
-  std::vector<std::string> failed;
-  std::string succeeded;
-  ParseAttempts(Sys_TakeCapturedOutput(), &failed, &succeeded);
-  EXPECT_TRUE(failed.empty());
-  EXPECT_EQ(succeeded, tree.Path("base/" + std::string(FS_GetCurrentGameDir()) + "/vdgameppc.so"));
+  EXPECT_EQ(LoadAtFirstAttempt(), tree.Path("base/" + std::string(FS_GetCurrentGameDir()) + "/vdgameppc.so"));
 }
 
 TEST_F(ModuleTest, MissingGetGameAPIUnloadsAndReturnsNull) {
