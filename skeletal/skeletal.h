@@ -1,4 +1,51 @@
-// The skeletal model system's public face.
+// The skeletal model system's public face: the file loaders the renderer's model registry
+// calls, the services it needs of that registry, and the entry points of export slots 71-146.
 #pragma once
 
 #include "core/core.h"
+#include "shared/tr_public.h"
+#include "skeletal/t2_files.h"
+
+// ---- What the skeletal system needs of the renderer's model registry -----------------------
+typedef struct {
+  qhandle_t (*RegisterModel)(const char* name);  // 0 when the file cannot be loaded
+  // The skeletal images a registered model holds; null when it holds none of that kind.
+  mdxmHeader_t* (*GetMesh)(qhandle_t handle);
+  mdxaHeader_t* (*GetSkeleton)(qhandle_t handle);
+  // The model-file cache: the cached image of the name (cached set), or the buffer adopted as
+  // the cached copy (cached cleared).
+  void* (*CacheImage)(int size, void* buffer, const char* fileName, qboolean* cached, memtag_t tag);
+  // Asks the cache to refill a shader-handle slot of its image whenever the image is reused.
+  void (*StoreShaderRequest)(const char* fileName, const char* shaderName, int32_t* handleSlot);
+  qhandle_t (*FindShader)(const char* name);  // 0 for the default shader
+  // A render skin's surface entries: their count, -1 for no skin, and entry i.
+  int (*SkinSurfaceCount)(qhandle_t skin);
+  void (*SkinSurface)(qhandle_t skin, int i, const char** surfaceName, const char** shaderName);
+} t2ModelRegistry_t;
+
+// The renderer hands its registry over at start-up; null leaves every model unloadable.
+void T2_SetModelRegistry(const t2ModelRegistry_t* registry);
+
+// ---- The loaders, called by the registry for the idents "2LGM" and "2LGA" --------------------
+// What the registry stores in its model record after a load.
+typedef struct {
+  bool ok;             // false: the model did not load (a warning said why)
+  int modelType;       // 3 skeletal mesh, 4 skeleton (0 when refused before it was known)
+  int dataSize;        // bytes to add to the record's data size
+  void* image;         // the cached image, host order
+  int lodCount;        // a mesh's level-of-detail count minus one: the registry adds one
+} t2LoadResult_t;
+#define MOD_MDXM 3
+#define MOD_MDXA 4
+
+// buffer holds length bytes; inHostOrder says they are a cached, prepared image and is set
+// when the cache adopts a fresh buffer (the caller must then not free it).
+t2LoadResult_t R_LoadMDXM(void* buffer, int length, const char* fileName, int& inHostOrder);
+t2LoadResult_t R_LoadMDXA(void* buffer, int length, const char* fileName, int& inHostOrder);
+
+// ---- Export slots 71-146 ---------------------------------------------------------------------
+// Fills the skeletal slots of the renderer's export table.
+void T2_FillExports(rendererExport_t* re);
+
+int T2API_GetTime(int ignored);
+void T2API_SetTime(int time, int index);

@@ -1,3 +1,53 @@
-// Placeholder for the skeletal model system, which is not built yet: it defines the entry points the other
-// subsystems call, does nothing visible, and is deleted when the real subsystem lands.
-#include "skeletal/skeletal.h"
+// Placeholder for the parts of the skeletal model system not built yet (skeleton evaluation,
+// bolt matrices, collision, gore marks, ragdolls, inverse kinematics, savegames): their entry
+// points do nothing visible and report failure; deleted when those parts land.
+#include "skeletal/t2_local.h"
+
+// No bone cache is ever made until the skeleton evaluation exists.
+void RemoveBoneCache(CBoneCache*) {}
+
+namespace {
+
+void AnimateT2Models(CTholk2Info_v&, int, CRagDollUpdateParams*) {}
+void CollisionDetect(CCollisionRecord*, CTholk2Info_v&, const vec3_t, const vec3_t, int, int, vec3_t, vec3_t,
+                     vec3_t, CMiniHeap*, ET2_Collision, int, float) {}
+qboolean GetBoltMatrix(CTholk2Info_v&, int, int, mdxaBone_t*, const vec3_t, const vec3_t, int, qhandle_t*,
+                       const vec3_t) {
+  return qfalse;
+}
+qboolean GetRagBonePos(CTholk2Info_v&, const char*, float*, float*, float*, float*) { return qfalse; }
+void GiveMeVectorFromMatrix(mdxaBone_t&, Eorientations, vec3_t&) {}
+qboolean IKMove(CTholk2Info_v&, int, sharedIKMoveParams_t*) { return qfalse; }
+void LoadTholk2Models(CTholk2Info_v&, char*) {}
+qhandle_t PrecacheTholk2Model(const char*) { return 0; }
+qboolean RagEffectorGoal(CTholk2Info_v&, const char*, float*) { return qfalse; }
+qboolean RagEffectorKick(CTholk2Info_v&, const char*, float*) { return qfalse; }
+qboolean RagForceSolve(CTholk2Info_v&, qboolean) { return qfalse; }
+qboolean RagPCJConstraint(CTholk2Info_v&, const char*, float*, float*) { return qfalse; }
+qboolean RagPCJGradientSpeed(CTholk2Info_v&, const char*, float) { return qfalse; }
+void SaveTholk2Models(CTholk2Info_v&) {}
+qboolean SetBoneIKState(CTholk2Info_v&, int, const char*, int, sharedSetBoneIKStateParams_t*) { return qfalse; }
+void SetRagDoll(CTholk2Info_v&, CRagDollParams*) {}
+void AddSkinGore(CTholk2Info_v&, SSkinGoreData_s&) {}
+
+}  // namespace
+
+void T2_FillPlaceholderExports(rendererExport_t* re) {
+  re->AnimateT2Models = AnimateT2Models;
+  re->CollisionDetect = CollisionDetect;
+  re->GetBoltMatrix = GetBoltMatrix;
+  re->GetRagBonePos = GetRagBonePos;
+  re->GiveMeVectorFromMatrix = GiveMeVectorFromMatrix;
+  re->IKMove = IKMove;
+  re->LoadTholk2Models = LoadTholk2Models;
+  re->PrecacheTholk2Model = PrecacheTholk2Model;
+  re->RagEffectorGoal = RagEffectorGoal;
+  re->RagEffectorKick = RagEffectorKick;
+  re->RagForceSolve = RagForceSolve;
+  re->RagPCJConstraint = RagPCJConstraint;
+  re->RagPCJGradientSpeed = RagPCJGradientSpeed;
+  re->SaveTholk2Models = SaveTholk2Models;
+  re->SetBoneIKState = SetBoneIKState;
+  re->SetRagDoll = SetRagDoll;
+  re->AddSkinGore = AddSkinGore;
+}
