@@ -11,6 +11,7 @@
 #include "support/menu_builder.h"
 #include "support/roq_writer.h"
 #include "support/savegame_builder.h"
+#include "support/skeletal_builder.h"
 #include "support/zip_writer.h"
 
 namespace {
@@ -91,7 +92,11 @@ int main(int argc, char** argv) {
       Seed(root, "menu_parse", "test.menu", MinimalMenuSet().at("ui/test.menu")) &&
       Seed(root, "menu_parse", "generated.menu", GeneratedMenus(3, 8)) &&
       Seed(root, "menu_parse", "eof_in_item.menu", EndOfFileInsideItemMenu()) &&
-      Seed(root, "menu_parse", "wrapped_rect.menu", WrappedRectMenu());
+      Seed(root, "menu_parse", "wrapped_rect.menu", WrappedRectMenu()) &&
+      Seed(root, "gla_load", "chain3.gla", Chain3Skeleton().Bytes()) &&
+      Seed(root, "gla_load", "generated.gla", GeneratedSkeleton(3, 5).Bytes()) &&
+      Seed(root, "glm_load", "chain3.glm", Chain3Mesh().Bytes()) &&
+      Seed(root, "glm_load", "generated.glm", GeneratedMesh("models/test/long", 3, 2, 40).Bytes());
   if (!ok) {
     std::fprintf(stderr, "fuzz_seeds: could not write below %s\n", argv[1]);
     return 1;

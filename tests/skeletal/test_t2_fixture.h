@@ -24,6 +24,7 @@ class T2Test : public ::testing::Test {
     ResetConsoleState();
     T2TimeBases[0] = T2TimeBases[1] = 0;
     InstallSkeletalFiles(registry, "models/test/chain3", Chain3Skeleton().Bytes(), Chain3Mesh().Bytes());
+    Sys_TakeCapturedOutput();  // what starting the console printed
   }
   void TearDown() override {
     for (CTholk2Info_v* instance : made) T2API_CleanTholk2Models(*instance);
