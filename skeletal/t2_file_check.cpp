@@ -31,14 +31,21 @@ bool Fail(char* why, int whySize, const char* fmt, ...) {
 }
 
 // parents[i] is -1 (a root) or an index below the count; every chain must reach a root.
+// Each index is walked once, so a long chain costs no more than its length.
 bool ParentsAreAcyclic(const std::vector<int>& parents) {
-  const int n = static_cast<int>(parents.size());
-  for (int i = 0; i < n; i++) {
-    int at = i;
-    for (int steps = 0; at >= 0; steps++) {
-      if (steps > n) return false;
+  enum : uint8_t { kUnseen, kOnPath, kReachesRoot };
+  std::vector<uint8_t> state(parents.size(), kUnseen);
+  std::vector<int> path;
+  for (size_t i = 0; i < parents.size(); i++) {
+    path.clear();
+    int at = static_cast<int>(i);
+    while (at >= 0 && state[at] == kUnseen) {
+      state[at] = kOnPath;
+      path.push_back(at);
       at = parents[at];
     }
+    if (at >= 0 && state[at] == kOnPath) return false;
+    for (int p : path) state[p] = kReachesRoot;
   }
   return true;
 }
