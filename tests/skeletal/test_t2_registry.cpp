@@ -111,3 +111,16 @@ TEST_F(T2RegistryTest, SkeletonOffsetNamingNoSkeletonEndsTheGame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(T2ExportsTest, EverySkeletalSlotIsFilled) {
+  rendererExport_t re{};
+  T2_FillExports(&re);
+  void (*const* slots)() = reinterpret_cast<void (*const*)()>(&re);
+  for (int slot = 0; slot < 149; slot++) EXPECT_EQ(slots[slot] != nullptr, slot >= 71 && slot <= 146) << slot;
+  EXPECT_EQ(re.TheTholk2InfoArray(), TheTholk2InfoArray());
+  EXPECT_EQ(re.SetBoneAnglesMatrixIndex, &T2API_SetBoneAnglesMatrixIndex);
+}
+
+}  // namespace
