@@ -119,7 +119,7 @@ int CL_GetSnapshot(int snapshotNumber, snapshot_t* snapshot) {
   if (snapshotNumber > cl.frame.messageNum) {
     Com_Error(ERR_DROP, "CL_GetSnapshot: snapshotNumber > cl.frame.messageNum");
   }
-  if (cl.frame.messageNum - snapshotNumber >= PACKET_BACKUP) return 0;
+  if (int64_t{cl.frame.messageNum} - snapshotNumber >= PACKET_BACKUP) return 0;
   const clSnapshot_t* clSnap = &cl.snapshots[snapshotNumber & PACKET_MASK];
   if (!clSnap->valid) return 0;
   if (cl.parseEntitiesNum - clSnap->parseEntitiesNum >= MAX_PARSE_ENTITIES) return 0;
@@ -170,7 +170,7 @@ void CL_ConfigstringModified() {
 }
 
 int CL_GetServerCommand(int serverCommandNumber) {
-  if (serverCommandNumber <= clc.serverCommandSequence - MAX_RELIABLE_COMMANDS) {
+  if (serverCommandNumber <= int64_t{clc.serverCommandSequence} - MAX_RELIABLE_COMMANDS) {
     Com_Error(ERR_DROP, "CL_GetServerCommand: a reliable command was cycled out");
   }
   if (serverCommandNumber > clc.serverCommandSequence) {
@@ -201,7 +201,7 @@ void CL_GetGlconfig(glconfig_t* config) { *config = cls.glConfig; }
 
 int CL_GetUserCmd(int cmdNumber, usercmd_t* ucmd) {
   if (cmdNumber > cl.cmdNumber) Com_Error(ERR_DROP, "CL_GetUserCmd: %i >= %i", cmdNumber, cl.cmdNumber);
-  if (cmdNumber <= cl.cmdNumber - CMD_BACKUP) return 0;
+  if (cmdNumber <= int64_t{cl.cmdNumber} - CMD_BACKUP) return 0;
   *ucmd = cl.cmds[cmdNumber & CMD_MASK];
   return 1;
 }

@@ -1,5 +1,7 @@
 // Server messages: reliable server commands, the gamestate that starts a level, snapshots with
 // their delta-coded player state and entity references, and the system info they carry.
+#include <algorithm>
+
 #include "client/cl_local.h"
 #include "menus/menus.h"
 
@@ -131,13 +133,17 @@ void CL_ParseSnapshot(msg_t* msg) {
   clSnapshot_t newSnap;
   memset(&newSnap, 0, sizeof(newSnap));
 
-  clc.reliableAcknowledge = CL_ReadLong(msg);
+  // The server can acknowledge only what was sent and is still kept: a number from outside
+  // that window would send the queue loop round the whole range.
+  const int64_t ack = CL_ReadLong(msg);
+  clc.reliableAcknowledge = static_cast<int>(
+      std::clamp<int64_t>(ack, int64_t{clc.reliableSequence} - MAX_RELIABLE_COMMANDS, clc.reliableSequence));
   newSnap.serverCommandNum = clc.serverCommandSequence;
   newSnap.serverTime = CL_ReadLong(msg);
   if (cl_paused) cl_paused->modified = 0;
   newSnap.messageNum = CL_ReadLong(msg);
   const int deltaNum = CL_ReadByte(msg);
-  newSnap.deltaNum = deltaNum == 0 ? -1 : newSnap.messageNum - deltaNum;
+  newSnap.deltaNum = deltaNum == 0 ? -1 : static_cast<int>(static_cast<unsigned>(newSnap.messageNum) - deltaNum);
   newSnap.cmdNum = CL_ReadLong(msg);
   newSnap.snapFlags = CL_ReadByte(msg);
 
@@ -172,9 +178,10 @@ void CL_ParseSnapshot(msg_t* msg) {
   if (!newSnap.valid) return;
 
   // Only the ring's slots can be invalidated, however far the numbers jump.
-  int first = cl.frame.messageNum + 1;
-  if (newSnap.messageNum - first > PACKET_BACKUP - 1) first = newSnap.messageNum - (PACKET_BACKUP - 1);
-  for (int n = first; n < newSnap.messageNum; n++) cl.snapshots[n & PACKET_MASK].valid = 0;
+  // Message numbers come from the data: the distance is taken in 64 bits.
+  int64_t first = static_cast<int64_t>(cl.frame.messageNum) + 1;
+  if (newSnap.messageNum - first > PACKET_BACKUP - 1) first = int64_t{newSnap.messageNum} - (PACKET_BACKUP - 1);
+  for (int64_t n = first; n < newSnap.messageNum; n++) cl.snapshots[n & PACKET_MASK].valid = 0;
 
   cl.frame = newSnap;
   cl.frame.ping = 0;

@@ -1,5 +1,7 @@
 // Server messages parsed straight from written bytes: commands, gamestate limits, snapshot
 // delta bases and ring slots, entity references, and what a damaged message gets.
+#include <climits>
+
 #include "test_cl_fixture.h"
 
 namespace {
@@ -42,9 +44,10 @@ class ParseTest : public ClTest {
   // A snapshot with the given message number and delta byte; entity references are ring
   // indices (-1 for a removed entity), each under its entity number.
   static void WriteSnapshot(msg_t* msg, int messageNum, int delta,
-                            const std::vector<std::pair<int, int>>& ents = {}, int areaBytes = 4) {
+                            const std::vector<std::pair<int, int>>& ents = {}, int areaBytes = 4,
+                            int ack = 0) {
     MSG_WriteByte(msg, svc_snapshot);
-    MSG_WriteLong(msg, 0);
+    MSG_WriteLong(msg, ack);
     MSG_WriteLong(msg, 1000 + messageNum);
     MSG_WriteLong(msg, messageNum);
     MSG_WriteByte(msg, delta);
@@ -170,6 +173,9 @@ TEST_F(ParseTest, DeltaBasesAndTheSnapshotRing) {
   // A jump of two billion numbers touches only the ring's slots, once each.
   EXPECT_EQ(Parse([](msg_t* m) { WriteSnapshot(m, 2000000010, 0); }), "");
   EXPECT_EQ(cl.frame.messageNum, 2000000010);
+  cl.frame.messageNum = INT_MIN + 5;  // the other way round the signed range
+  EXPECT_EQ(Parse([](msg_t* m) { WriteSnapshot(m, 2000000010, 0); }), "");
+  EXPECT_EQ(cl.frame.messageNum, 2000000010);
 }
 
 TEST_F(ParseTest, DamagedSnapshotsAreDropErrorsNeverOverReads) {
@@ -197,6 +203,18 @@ TEST_F(ParseTest, DamagedSnapshotsAreDropErrorsNeverOverReads) {
               MSG_WriteBits(m, ENTITYNUM_NONE, GENTITYNUM_BITS);
             }).substr(0, 38),
             "MSG_ReadEntity: bad snapshot entity in");
+  // An acknowledge outside what the client sent and keeps is held to that window.
+  for (int i = 0; i < 70; i++) {
+    CL_AddReliableCommand("c");
+    clc.reliableAcknowledge = clc.reliableSequence;
+  }
+  for (int ack : {INT_MIN, INT_MAX}) {
+    EXPECT_EQ(Parse([ack](msg_t* m) { WriteSnapshot(m, 9, 0, {}, 0, ack); }), "");
+    EXPECT_GE(clc.reliableAcknowledge, clc.reliableSequence - MAX_RELIABLE_COMMANDS) << ack;
+    EXPECT_LE(clc.reliableAcknowledge, clc.reliableSequence) << ack;
+  }
+  clc.reliableAcknowledge = clc.reliableSequence;
+
   // Cut anywhere, a snapshot never parses past its bytes.
   static byte whole[MAX_MSGLEN];
   msg_t m;
