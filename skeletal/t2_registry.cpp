@@ -91,8 +91,11 @@ bool T2_SetupModelPointers(CTholk2Info* model) {
     Com_Error(ERR_DROP, "Tholk2 model was reloaded and has changed, map must be restarted.\n");
   model->meshSize = mesh->fileSize;
 
-  mdxaHeader_t* skeleton =
-      t2Models->GetSkeleton ? t2Models->GetSkeleton(mesh->skeletonHandle + model->animIndexOffset) : nullptr;
+  // The offset is the game's: a sum beyond the handles names no skeleton.
+  const int64_t skeletonHandle = static_cast<int64_t>(mesh->skeletonHandle) + model->animIndexOffset;
+  mdxaHeader_t* skeleton = t2Models->GetSkeleton && skeletonHandle == static_cast<int>(skeletonHandle)
+                               ? t2Models->GetSkeleton(static_cast<int>(skeletonHandle))
+                               : nullptr;
   if (!skeleton) Com_Error(ERR_DROP, "Tholk2 Model has no mdxa (gla) %s", model->fileName);
   model->skeletonHeader = skeleton;
   if (model->skeletonSize && model->skeletonSize != skeleton->fileSize)

@@ -9,6 +9,14 @@ namespace {
 
 using T2FilesTest = T2Test;
 
+// One bone, one frame.
+std::string LimitSkeleton() {
+  GlaBuilder one;
+  one.AddBone("model_root", -1, 0, 0, 0);
+  one.AddUniformFrame(one.AddPool(GlaIdentityBone()));
+  return one.Bytes();
+}
+
 const mdxmHeader_t* Mesh(FakeModelRegistry& r, qhandle_t h) { return static_cast<mdxmHeader_t*>(r.Record(h)->mesh); }
 const mdxaHeader_t* Skeleton(FakeModelRegistry& r, qhandle_t h) {
   return static_cast<mdxaHeader_t*>(r.Record(h)->skeleton);
@@ -155,10 +163,7 @@ TEST_F(T2FilesTest, SurfaceLimitsAreDropErrors) {
       {1001, 10, "R_LoadMDXM: models/t/limit.glm has more than 1000 verts on a surface (1001)"},
       {10, 2001, "R_LoadMDXM: models/t/limit.glm has more than 2000 triangles on a surface (2001)"},
   };
-  GlaBuilder one;
-  one.AddBone("model_root", -1, 0, 0, 0);
-  one.AddUniformFrame(one.AddPool(GlaIdentityBone()));
-  registry.AddFile("models/t/one.gla", one.Bytes());
+  registry.AddFile("models/t/one.gla", LimitSkeleton());
   for (const Case& c : cases) {
     registry.PurgeCache();
     registry.RestartModels();
@@ -199,6 +204,20 @@ TEST_F(T2FilesTest, OlderSeriesMeshesAreRemapped) {
     EXPECT_EQ(refs[1], 0);
     EXPECT_EQ(refs[2], 5);
   }
+}
+
+TEST_F(T2FilesTest, HumanoidMeshesLoadTheMapsSkeletonAhead) {
+  GlmBuilder body = LimitMesh("models/players/_humanoid/_humanoid", 3, 1);
+  registry.AddFile("models/players/_humanoid/_humanoid.gla", LimitSkeleton());
+  registry.AddFile("models/players/_humanoid_t1/_humanoid_t1.gla", LimitSkeleton());
+  registry.AddFile("models/players/body.glm", body.Bytes());
+  registry.AddFile("models/players/other.glm", LimitMesh("models/players/_humanoid/_humanoid", 3, 1).Bytes());
+  Cvar_Get("mapname", "nomap", 0);
+  ASSERT_NE(registry.Register("models/players/body.glm"), 0);
+  EXPECT_EQ(registry.diskReads, 2);  // the mesh and the common skeleton
+  Cvar_Set("mapname", "levels/t1");
+  ASSERT_NE(registry.Register("models/players/other.glm"), 0);
+  EXPECT_EQ(registry.diskReads, 4);  // and now the map's own
 }
 
 TEST_F(T2FilesTest, DamagedFilesFailWithAWarning) {

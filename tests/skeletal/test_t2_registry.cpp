@@ -108,6 +108,8 @@ TEST_F(T2RegistryTest, SkeletonOffsetNamingNoSkeletonEndsTheGame) {
   model.animIndexOffset = model.modelHandle - model.meshHeader->skeletonHandle;
   EXPECT_EQ(CatchComError([&] { T2_SetupModelPointers(&model); }), ERR_DROP);
   EXPECT_STREQ(com_errorMessage, "Tholk2 Model has no mdxa (gla) models/test/chain3.glm");
+  model.animIndexOffset = 0x7FFFFFFF;
+  EXPECT_EQ(CatchComError([&] { T2_SetupModelPointers(&model); }), ERR_DROP);
 }
 
 }  // namespace
