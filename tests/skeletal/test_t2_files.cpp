@@ -206,6 +206,27 @@ TEST_F(T2FilesTest, OlderSeriesMeshesAreRemapped) {
   }
 }
 
+TEST_F(T2FilesTest, NamesFillingTheirFieldsAreCut) {
+  const std::string longName(64, 'A');
+  GlaBuilder gla = Chain3Skeleton();
+  gla.name = longName;
+  gla.bones[2].name = longName;
+  GlmBuilder glm = Chain3Mesh();
+  glm.name = longName;
+  glm.hierarchy[3].name = longName;
+  glm.hierarchy[3].shader = longName;
+  InstallSkeletalFiles(registry, "models/test/chain3", gla.Bytes(), glm.Bytes());
+  const qhandle_t h = registry.Register("models/test/chain3.glm");
+  ASSERT_NE(h, 0);
+  const mdxmHeader_t* mesh = Mesh(registry, h);
+  EXPECT_EQ(std::string(mesh->name), std::string(63, 'A'));
+  EXPECT_EQ(std::string(MDXM_Hierarchy(mesh, 3)->name), std::string(63, 'a'));
+  EXPECT_EQ(std::strlen(MDXM_Hierarchy(mesh, 3)->shaderName), 63u);
+  const mdxaHeader_t* skeleton = Skeleton(registry, mesh->skeletonHandle);
+  EXPECT_EQ(std::strlen(skeleton->name), 63u);
+  EXPECT_EQ(std::strlen(MDXA_Bone(skeleton, 2)->name), 63u);
+}
+
 TEST_F(T2FilesTest, HumanoidMeshesLoadTheMapsSkeletonAhead) {
   GlmBuilder body = LimitMesh("models/players/_humanoid/_humanoid", 3, 1);
   registry.AddFile("models/players/_humanoid/_humanoid.gla", LimitSkeleton());
