@@ -1,8 +1,9 @@
 // The client's share of a frame: one client frame plus one server frame with the test game
-// module moving 256 entities in the demo room, against the server frame alone in the same
-// run, and the parsing of a snapshot message with 256 entity references, in snapshots a second.
+// module moving 256 entities in the demo room, against the server's part of the same frames,
+// and the parsing of a snapshot message with 256 entity references, in snapshots a second.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -38,20 +39,40 @@ void StartEngine() {
   (void)done;
 }
 
-// One frame of the engine's loop; the client's half only when asked.
-void Frame(bool withClient) {
+using Clock = std::chrono::steady_clock;
+
+// The event loop's packet half, each side's packets to its own handler; the seconds the
+// server's took are added to serverTime.
+void DeliverPackets(double* serverTime) {
+  static byte data[COM_EVENT_MSG_SIZE];
+  msg_t msg;
+  MSG_Init(&msg, data, sizeof(data));
+  netadr_t from;
+  while (NET_GetLoopPacket(NS_CLIENT, &from, &msg)) CL_PacketEvent(from, &msg);
+  const auto start = Clock::now();
+  while (NET_GetLoopPacket(NS_SERVER, &from, &msg)) SV_PacketEvent(from, &msg);
+  *serverTime += std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// One frame of the engine's loop: packets, the server's frame, packets, the client's frame.
+// Returns the seconds the server's part took.
+double Frame() {
   const int msec = 1000 / sv_fps->integer;
   com_frameTime += msec;
-  Com_EventLoop();
+  double serverTime = 0;
+  DeliverPackets(&serverTime);
+  const auto start = Clock::now();
   SV_Frame(msec, 0);
-  Com_EventLoop();
-  if (withClient) CL_Frame(msec, 0);
+  serverTime += std::chrono::duration<double>(Clock::now() - start).count();
+  DeliverPackets(&serverTime);
+  CL_Frame(msec, 0);
   Sys_TakeCapturedOutput();
+  return serverTime;
 }
 
 bool EnterLevel(benchmark::State& state) {
   StartEngine();
-  for (int i = 0; i < 100 && cls.state != CONN_ACTIVE; i++) Frame(true);
+  for (int i = 0; i < 100 && cls.state != CONN_ACTIVE; i++) Frame();
   if (cls.state != CONN_ACTIVE) {
     state.SkipWithError("the client did not enter the level");
     return false;
@@ -61,15 +82,15 @@ bool EnterLevel(benchmark::State& state) {
 
 void BM_ClientAndServerFrame(benchmark::State& state) {
   if (!EnterLevel(state)) return;
-  for (auto _ : state) Frame(true);
+  for (auto _ : state) Frame();
   state.counters["entities"] = cl.frame.numEntities;
 }
 
-// The peer: the same level and client, the client's frame left out (the server still sends
-// a snapshot every frame; the client's packets are taken and parsed by the event loop).
+// The peer: the same frames, with the client in the level, timing only the server's part
+// (its frame and its packets), so that the client stays connected and keeps acknowledging.
 void BM_ServerFrameAlone(benchmark::State& state) {
   if (!EnterLevel(state)) return;
-  for (auto _ : state) Frame(false);
+  for (auto _ : state) state.SetIterationTime(Frame());
 }
 
 void BM_ParseSnapshot(benchmark::State& state) {
@@ -103,7 +124,7 @@ void BM_ParseSnapshot(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ClientAndServerFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ServerFrameAlone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ServerFrameAlone)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseSnapshot)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
