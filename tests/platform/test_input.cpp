@@ -1,0 +1,399 @@
+// Tests of the input layer: the key table as data and the grab rule, and on a display, SDL
+// events pushed into the window's queue coming out as the engine's events, the ring filled
+// from another thread, the grab following the console and the window's own messages.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/client.h"
+#include "core/common.h"
+#include "core/core.h"
+#include "platform/glimp.h"
+#include "platform/in_local.h"
+#include "shared/q_keycodes.h"
+#include "support/console_state.h"
+
+namespace {
+
+TEST(InputKeys, ScancodeTable) {
+  const struct {
+    SDL_Scancode scancode;
+    int key;
+  } rows[] = {
+      {SDL_SCANCODE_GRAVE, 96},        {SDL_SCANCODE_1, 49},          {SDL_SCANCODE_9, 57},
+      {SDL_SCANCODE_0, 48},            {SDL_SCANCODE_MINUS, 45},      {SDL_SCANCODE_EQUALS, 61},
+      {SDL_SCANCODE_BACKSLASH, 92},    {SDL_SCANCODE_Q, 'q'},         {SDL_SCANCODE_P, 'p'},
+      {SDL_SCANCODE_LEFTBRACKET, '['}, {SDL_SCANCODE_RIGHTBRACKET, ']'},
+      {SDL_SCANCODE_A, 97},            {SDL_SCANCODE_L, 'l'},         {SDL_SCANCODE_SEMICOLON, ';'},
+      {SDL_SCANCODE_APOSTROPHE, '\''}, {SDL_SCANCODE_NONUSHASH, 92},  {SDL_SCANCODE_NONUSBACKSLASH, 60},
+      {SDL_SCANCODE_Z, 'z'},           {SDL_SCANCODE_M, 'm'},         {SDL_SCANCODE_COMMA, 44},
+      {SDL_SCANCODE_PERIOD, 46},
+      {SDL_SCANCODE_SLASH, 47},  // the slash key is the slash, not a second backslash
+      {SDL_SCANCODE_KP_0, 16},         {SDL_SCANCODE_KP_1, 17},       {SDL_SCANCODE_KP_5, 21},
+      {SDL_SCANCODE_KP_9, 25},         {SDL_SCANCODE_KP_PERIOD, 14},  {SDL_SCANCODE_KP_ENTER, 13},
+      {SDL_SCANCODE_KP_MINUS, 12},     {SDL_SCANCODE_KP_DIVIDE, 247}, {SDL_SCANCODE_KP_MULTIPLY, 215},
+      {SDL_SCANCODE_KP_PLUS, 11},      {SDL_SCANCODE_NUMLOCKCLEAR, 5},
+      {SDL_SCANCODE_SPACE, 32},        {SDL_SCANCODE_BACKSPACE, 8},   {SDL_SCANCODE_TAB, 9},
+      {SDL_SCANCODE_RETURN, 10},       {SDL_SCANCODE_ESCAPE, 27},     {SDL_SCANCODE_DELETE, 127},
+      {SDL_SCANCODE_INSERT, 143},      {SDL_SCANCODE_PAGEUP, 145},    {SDL_SCANCODE_PAGEDOWN, 158},
+      {SDL_SCANCODE_HOME, 144},        {SDL_SCANCODE_END, 157},       {SDL_SCANCODE_UP, 170},
+      {SDL_SCANCODE_DOWN, 171},        {SDL_SCANCODE_RIGHT, 173},     {SDL_SCANCODE_LEFT, 172},
+      {SDL_SCANCODE_F1, 28},           {SDL_SCANCODE_F4, 31},         {SDL_SCANCODE_F5, 132},
+      {SDL_SCANCODE_F8, 135},          {SDL_SCANCODE_F9, 149},        {SDL_SCANCODE_F10, 150},
+      {SDL_SCANCODE_F11, 151},         {SDL_SCANCODE_F12, 152},       {SDL_SCANCODE_LSHIFT, 1},
+      {SDL_SCANCODE_RSHIFT, 1},        {SDL_SCANCODE_CAPSLOCK, 4},    {SDL_SCANCODE_LCTRL, 2},
+      {SDL_SCANCODE_RCTRL, 2},         {SDL_SCANCODE_LALT, 3},        {SDL_SCANCODE_RALT, 3},
+      {SDL_SCANCODE_SCROLLLOCK, 6},    {SDL_SCANCODE_PRINTSCREEN, 15}, {SDL_SCANCODE_PAUSE, 7},
+      {SDL_SCANCODE_LGUI, 0},          {SDL_SCANCODE_F13, 0},         {SDL_SCANCODE_UNKNOWN, 0},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(IN_KeyForScancode(row.scancode), row.key) << SDL_GetScancodeName(row.scancode);
+  }
+  // Every letter and digit, and nothing outside the table's range.
+  for (int i = 0; i < 26; i++) {
+    EXPECT_EQ(IN_KeyForScancode(SDL_SCANCODE_A + i), 'a' + i);
+  }
+  for (int i = 0; i < 9; i++) {
+    EXPECT_EQ(IN_KeyForScancode(SDL_SCANCODE_1 + i), '1' + i);
+  }
+  int mapped = 0;
+  for (int sc = 0; sc < IN_NUM_SCANCODES; sc++) {
+    mapped += IN_KeyForScancode(sc) != 0;
+  }
+  EXPECT_EQ(mapped, 103);  // the keys of a standard 105-key keyboard but the two GUI keys and menu
+  EXPECT_EQ(IN_KeyForScancode(-1), 0);
+  EXPECT_EQ(IN_KeyForScancode(IN_NUM_SCANCODES), 0);
+}
+
+TEST(InputGrab, Rule) {
+  const struct {
+    bool fullscreen;
+    int catchers;
+    int state;
+    bool grab;
+  } rows[] = {
+      {true, CATCHER_CONSOLE, CONN_LOADING, true},  // full screen always keeps the mouse
+      {false, 0, CONN_ACTIVE, true},
+      {false, 0, CONN_DISCONNECTED, true},
+      {false, CATCHER_MENUS, CONN_DISCONNECTED, true},
+      {false, CATCHER_CONSOLE, CONN_ACTIVE, false},
+      {false, CATCHER_CONSOLE | CATCHER_MENUS, CONN_DISCONNECTED, false},
+      {false, 0, CONN_LOADING, false},
+      {false, 0, CONN_PRIMED, false},
+      {false, 0, CONN_CHALLENGING, false},
+      {false, 0, CONN_CINEMATIC, false},
+      {false, 0, CONN_UNINITIALISED, false},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(IN_WantsGrab(row.fullscreen, row.catchers, row.state), row.grab)
+        << row.fullscreen << " " << row.catchers << " " << row.state;
+  }
+}
+
+TEST(InputLifecycle, ShutdownAndFrameWithoutInitDoNothing) {
+  Sys_ClearEvents();
+  IN_Shutdown();
+  IN_Frame();
+  EXPECT_EQ(Sys_GetEvent().evType, SYSEV_NONE);
+  EXPECT_FALSE(IN_MouseActive());
+}
+
+struct Event {
+  sysEventType_t type;
+  int value, value2, time;
+  bool operator==(const Event&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Event& e) {
+  return os << "{" << e.type << " " << e.value << " " << e.value2 << " @" << e.time << "}";
+}
+
+size_t Count(const std::string& text, const char* line) {
+  size_t n = 0;
+  for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+    n++;
+  }
+  return n;
+}
+
+constexpr sysEventType_t KEY = SYSEV_KEY;
+constexpr sysEventType_t CHAR = SYSEV_CHAR;
+
+class GlInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetConsoleState();
+    Cvar_Set("r_mode", "0");
+    Cvar_Set("r_fullscreen", "0");
+    // A level loading leaves the pointer free: only one test here takes it, since tests that
+    // run at once on one display would wait for each other's pointer grab.
+    cls.state = CONN_LOADING;
+    cls.glConfig.isFullscreen = 0;
+    Key_SetCatcher(0);
+    Sys_SetFakeClock(true, 5000, 0);
+    CapturePrints([] { GLimp_Init(); });
+    window = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(window, nullptr);
+    PushWindow(SDL_WINDOWEVENT_FOCUS_GAINED);
+    Frame();
+  }
+  void TearDown() override {
+    GLimp_Shutdown();
+    Sys_ClearEvents();
+    Sys_SetFakeClock(false);
+    Key_SetCatcher(0);
+  }
+
+  void PushWindow(Uint8 event, int data1 = 0, int data2 = 0) {
+    SDL_Event ev{};
+    ev.type = SDL_WINDOWEVENT;
+    ev.window.windowID = SDL_GetWindowID(window);
+    ev.window.event = event;
+    ev.window.data1 = data1;
+    ev.window.data2 = data2;
+    SDL_PushEvent(&ev);
+  }
+  void PushKey(SDL_Scancode scancode, bool down, const char* text = nullptr) {
+    SDL_Event ev{};
+    ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    ev.key.windowID = SDL_GetWindowID(window);
+    ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    ev.key.keysym.scancode = scancode;
+    SDL_PushEvent(&ev);
+    if (text) {
+      SDL_Event t{};
+      t.type = SDL_TEXTINPUT;
+      t.text.windowID = ev.key.windowID;
+      SDL_strlcpy(t.text.text, text, sizeof(t.text.text));
+      SDL_PushEvent(&t);
+    }
+  }
+  void PushButton(Uint8 button, bool down) {
+    SDL_Event ev{};
+    ev.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    ev.button.windowID = SDL_GetWindowID(window);
+    ev.button.button = button;
+    ev.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&ev);
+  }
+  void PushMotion(int dx, int dy) {
+    SDL_Event ev{};
+    ev.type = SDL_MOUSEMOTION;
+    ev.motion.windowID = SDL_GetWindowID(window);
+    ev.motion.xrel = dx;
+    ev.motion.yrel = dy;
+    SDL_PushEvent(&ev);
+  }
+  void PushWheel(int y) {
+    SDL_Event ev{};
+    ev.type = SDL_MOUSEWHEEL;
+    ev.wheel.windowID = SDL_GetWindowID(window);
+    ev.wheel.y = y;
+    ev.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&ev);
+  }
+
+  // One pass of the main loop's input pump, and every event it queued.
+  std::vector<Event> Frame() {
+    IN_Frame();
+    std::vector<Event> out;
+    for (sysEvent_t ev = Sys_GetEvent(); ev.evType != SYSEV_NONE; ev = Sys_GetEvent()) {
+      // The window system's own pointer motion is not what these tests drive.
+      if (ev.evType != SYSEV_MOUSE || expectMotion) {
+        out.push_back({ev.evType, ev.evValue, ev.evValue2, ev.evTime});
+      }
+    }
+    return out;
+  }
+
+  SDL_Window* window = nullptr;
+  bool expectMotion = false;
+};
+
+TEST_F(GlInput, KeysAndTheirCharactersWhileTheConsoleIsOpen) {
+  PushKey(SDL_SCANCODE_A, true, "a");
+  PushKey(SDL_SCANCODE_A, false);
+  EXPECT_EQ(Frame(), (std::vector<Event>{{KEY, 97, 1, 5000}, {KEY, 97, 0, 5000}}));
+
+  Key_SetCatcher(CATCHER_CONSOLE);
+  PushKey(SDL_SCANCODE_A, true, "A");
+  PushKey(SDL_SCANCODE_A, false);
+  PushKey(SDL_SCANCODE_SLASH, true, "/");
+  PushKey(SDL_SCANCODE_E, true, "\xC3\xA9");      // a Latin-1 letter from the layout
+  PushKey(SDL_SCANCODE_R, true, "\xE2\x82\xAC");  // the euro sign has no one-byte form
+  PushKey(SDL_SCANCODE_LSHIFT, true);
+  EXPECT_EQ(Frame(), (std::vector<Event>{{CHAR, 'A', 0, 5000},
+                                         {KEY, 97, 1, 5000},
+                                         {KEY, 97, 0, 5000},
+                                         {CHAR, '/', 0, 5000},
+                                         {KEY, '/', 1, 5000},
+                                         {CHAR, 0xE9, 0, 5000},
+                                         {KEY, 'e', 1, 5000},
+                                         {KEY, 'r', 1, 5000},
+                                         {KEY, K_SHIFT, 1, 5000}}));
+}
+
+TEST_F(GlInput, MouseButtonsAndTheWheelComeAfterTheRing) {
+  Sys_SetFakeClock(true, 7000, 0);
+  PushWheel(-1);
+  PushButton(SDL_BUTTON_LEFT, true);
+  PushButton(SDL_BUTTON_RIGHT, true);
+  PushButton(SDL_BUTTON_MIDDLE, true);
+  PushButton(SDL_BUTTON_X1, true);
+  PushButton(SDL_BUTTON_X2, true);  // no key of its own
+  PushButton(SDL_BUTTON_LEFT, false);
+  PushWheel(2);
+  PushWheel(0);
+  EXPECT_EQ(Frame(), (std::vector<Event>{{KEY, K_MOUSE1, 1, 7000},
+                                         {KEY, K_MOUSE2, 1, 7000},
+                                         {KEY, K_MOUSE3, 1, 7000},
+                                         {KEY, K_MOUSE4, 1, 7000},
+                                         {KEY, K_MOUSE1, 0, 7000},
+                                         {KEY, K_MWHEELDOWN, 1, 7000},
+                                         {KEY, K_MWHEELDOWN, 0, 7000},
+                                         {KEY, K_MWHEELUP, 1, 7000},
+                                         {KEY, K_MWHEELUP, 0, 7000}}));
+}
+
+TEST_F(GlInput, GrabbedMotionBecomesOneMouseEventAndFollowsTheConsole) {
+  EXPECT_FALSE(IN_MouseActive());
+  cls.state = CONN_ACTIVE;
+  Frame();
+  EXPECT_TRUE(IN_MouseActive());
+  EXPECT_TRUE(SDL_GetRelativeMouseMode());
+  Frame();  // whatever the window system moved so far
+  expectMotion = true;
+  PushMotion(3, 0);
+  PushMotion(4, 0);
+  std::vector<Event> events = Frame();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].type, SYSEV_MOUSE);
+  EXPECT_EQ(events[0].value, 7);
+  EXPECT_EQ(events[0].value2, 0);
+  EXPECT_TRUE(Frame().empty());
+
+  // The console frees the pointer and motion is the desktop's; closing it grabs again.
+  Key_SetCatcher(CATCHER_CONSOLE);
+  Frame();
+  EXPECT_FALSE(IN_MouseActive());
+  EXPECT_FALSE(SDL_GetRelativeMouseMode());
+  PushMotion(5, 5);
+  EXPECT_TRUE(Frame().empty());
+  Key_SetCatcher(0);
+  Frame();
+  EXPECT_TRUE(IN_MouseActive());
+  EXPECT_TRUE(SDL_GetRelativeMouseMode());
+
+  cls.state = CONN_PRIMED;
+  Frame();
+  EXPECT_FALSE(IN_MouseActive());
+  cls.state = CONN_ACTIVE;
+  Frame();
+  GLimp_Shutdown();
+  EXPECT_FALSE(SDL_GetRelativeMouseMode());
+}
+
+TEST_F(GlInput, FullRingDropsAndCountsWhatArrivesFromAnotherThread) {
+  Cvar_Set("developer", "1");
+  std::thread producer([] {
+    inputRecord_t press{};
+    press.ie_class = IECLASS_RAWKEY;
+    for (int i = 0; i < 40; i++) {
+      press.code = static_cast<uint16_t>(SDL_SCANCODE_A + i % 26);
+      IN_KeyboardHandler(&press, 1);
+    }
+  });
+  producer.join();
+  std::vector<Event> events;
+  std::string out = CapturePrints([&] { events = Frame(); });
+  ASSERT_EQ(events.size(), 31u);
+  for (int i = 0; i < 31; i++) {
+    EXPECT_EQ(events[i].value, 'a' + i % 26);
+  }
+  EXPECT_EQ(Count(out, "WARNING: dropped input event\n"), 9u);
+}
+
+TEST_F(GlInput, RingKeepsOrderAgainstAConcurrentReader) {
+  constexpr int kSent = 3000;
+  std::atomic<bool> done{false};
+  std::thread producer([&] {
+    inputRecord_t press{};
+    press.ie_class = IECLASS_RAWKEY;
+    for (int i = 0; i < kSent; i++) {
+      press.code = static_cast<uint16_t>(SDL_SCANCODE_A + i % 26);
+      IN_KeyboardHandler(&press, 1);
+      if (i % 16 == 0) {
+        std::this_thread::yield();
+      }
+    }
+    done = true;
+  });
+  Cvar_Set("developer", "1");
+  std::vector<int> received;
+  size_t drops = 0;
+  auto drain = [&] {
+    std::vector<Event> events;
+    std::string out = CapturePrints([&] { events = Frame(); });
+    drops += Count(out, "WARNING: dropped input event\n");
+    for (const Event& e : events) {
+      received.push_back(e.value);
+    }
+  };
+  while (!done) {
+    drain();
+  }
+  producer.join();
+  drain();
+  // Every record arrived or was counted, and in the order it was sent.
+  EXPECT_EQ(received.size() + drops, static_cast<size_t>(kSent));
+  size_t sent = 0;
+  for (int key : received) {
+    while (sent < kSent && 'a' + static_cast<int>(sent % 26) != key) {
+      sent++;
+    }
+    ASSERT_LT(sent, static_cast<size_t>(kSent));
+    sent++;
+  }
+}
+
+TEST_F(GlInput, UnfocusedWindowTakesNoInput) {
+  PushWindow(SDL_WINDOWEVENT_FOCUS_LOST);
+  Frame();
+  PushKey(SDL_SCANCODE_A, true);
+  EXPECT_TRUE(Frame().empty());
+  PushWindow(SDL_WINDOWEVENT_FOCUS_GAINED);
+  Frame();
+  PushKey(SDL_SCANCODE_A, true);
+  EXPECT_EQ(Frame().size(), 1u);
+}
+
+TEST_F(GlInput, MovedWindowSavesItsPositionWhenWindowed) {
+  PushWindow(SDL_WINDOWEVENT_MOVED, 100, 120);
+  Frame();
+  EXPECT_EQ(Cvar_VariableIntegerValue("vid_xpos"), 100);
+  EXPECT_EQ(Cvar_VariableIntegerValue("vid_ypos"), 120);
+  EXPECT_EQ(Cvar_Flags("in_joystick") & CVAR_ARCHIVE, CVAR_ARCHIVE);
+
+  Cvar_Set("r_fullscreen", "1");
+  PushWindow(SDL_WINDOWEVENT_MOVED, 7, 8);
+  Frame();
+  EXPECT_EQ(Cvar_VariableIntegerValue("vid_xpos"), 100);
+}
+
+TEST_F(GlInput, ClosingTheWindowQuits) {
+  // A forked child would share this process's display connection; this one starts afresh.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Cmd_AddCommand("quit", Com_Quit_f);
+        PushWindow(SDL_WINDOWEVENT_CLOSE);
+        Frame();
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
