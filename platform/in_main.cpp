@@ -176,7 +176,8 @@ void PumpEvents() {
     events.insert(events.end(), batch, batch + n);
   }
 
-  std::vector<inputRecord_t> records;
+  // Each record reaches the handler in its place among the window's messages, so a change of
+  // focus applies from where it happened.
   for (size_t i = 0; i < events.size(); i++) {
     const SDL_Event& ev = events[i];
     inputRecord_t record;
@@ -187,10 +188,9 @@ void PumpEvents() {
     } else if (ev.type == SDL_MOUSEWHEEL) {
       WheelEvent(ev.wheel);
     } else if (RecordOf(events, i, &record)) {
-      records.push_back(record);
+      IN_KeyboardHandler(&record, 1);
     }
   }
-  IN_KeyboardHandler(records.data(), static_cast<int>(records.size()));
 }
 
 void QueueKey(int time, int key, bool down) { Sys_QueEvent(time, SYSEV_KEY, key, down, 0, nullptr); }

@@ -1,6 +1,7 @@
 // Tests of the input layer: the key table as data and the grab rule, and on a display, SDL
 // events pushed into the window's queue coming out as the engine's events, the ring filled
-// from another thread, the grab following the console and the window's own messages.
+// from another thread, the grab following the console and the window's own messages. The
+// window must keep the keyboard focus, so these run while no other window opens.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -123,7 +124,7 @@ size_t Count(const std::string& text, const char* line) {
 constexpr sysEventType_t KEY = SYSEV_KEY;
 constexpr sysEventType_t CHAR = SYSEV_CHAR;
 
-class GlInput : public ::testing::Test {
+class GlFocusInput : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetConsoleState();
@@ -214,7 +215,7 @@ class GlInput : public ::testing::Test {
   bool expectMotion = false;
 };
 
-TEST_F(GlInput, KeysAndTheirCharactersWhileTheConsoleIsOpen) {
+TEST_F(GlFocusInput, KeysAndTheirCharactersWhileTheConsoleIsOpen) {
   PushKey(SDL_SCANCODE_A, true, "a");
   PushKey(SDL_SCANCODE_A, false);
   EXPECT_EQ(Frame(), (std::vector<Event>{{KEY, 97, 1, 5000}, {KEY, 97, 0, 5000}}));
@@ -237,7 +238,7 @@ TEST_F(GlInput, KeysAndTheirCharactersWhileTheConsoleIsOpen) {
                                          {KEY, K_SHIFT, 1, 5000}}));
 }
 
-TEST_F(GlInput, MouseButtonsAndTheWheelComeAfterTheRing) {
+TEST_F(GlFocusInput, MouseButtonsAndTheWheelComeAfterTheRing) {
   Sys_SetFakeClock(true, 7000, 0);
   PushWheel(-1);
   PushButton(SDL_BUTTON_LEFT, true);
@@ -259,7 +260,7 @@ TEST_F(GlInput, MouseButtonsAndTheWheelComeAfterTheRing) {
                                          {KEY, K_MWHEELUP, 0, 7000}}));
 }
 
-TEST_F(GlInput, GrabbedMotionBecomesOneMouseEventAndFollowsTheConsole) {
+TEST_F(GlFocusInput, GrabbedMotionBecomesOneMouseEventAndFollowsTheConsole) {
   EXPECT_FALSE(IN_MouseActive());
   cls.state = CONN_ACTIVE;
   Frame();
@@ -297,7 +298,7 @@ TEST_F(GlInput, GrabbedMotionBecomesOneMouseEventAndFollowsTheConsole) {
   EXPECT_FALSE(SDL_GetRelativeMouseMode());
 }
 
-TEST_F(GlInput, FullRingDropsAndCountsWhatArrivesFromAnotherThread) {
+TEST_F(GlFocusInput, FullRingDropsAndCountsWhatArrivesFromAnotherThread) {
   Cvar_Set("developer", "1");
   std::thread producer([] {
     inputRecord_t press{};
@@ -317,7 +318,7 @@ TEST_F(GlInput, FullRingDropsAndCountsWhatArrivesFromAnotherThread) {
   EXPECT_EQ(Count(out, "WARNING: dropped input event\n"), 9u);
 }
 
-TEST_F(GlInput, RingKeepsOrderAgainstAConcurrentReader) {
+TEST_F(GlFocusInput, RingKeepsOrderAgainstAConcurrentReader) {
   constexpr int kSent = 3000;
   std::atomic<bool> done{false};
   std::thread producer([&] {
@@ -360,7 +361,7 @@ TEST_F(GlInput, RingKeepsOrderAgainstAConcurrentReader) {
   }
 }
 
-TEST_F(GlInput, UnfocusedWindowTakesNoInput) {
+TEST_F(GlFocusInput, UnfocusedWindowTakesNoInput) {
   PushWindow(SDL_WINDOWEVENT_FOCUS_LOST);
   Frame();
   PushKey(SDL_SCANCODE_A, true);
@@ -371,7 +372,7 @@ TEST_F(GlInput, UnfocusedWindowTakesNoInput) {
   EXPECT_EQ(Frame().size(), 1u);
 }
 
-TEST_F(GlInput, MovedWindowSavesItsPositionWhenWindowed) {
+TEST_F(GlFocusInput, MovedWindowSavesItsPositionWhenWindowed) {
   PushWindow(SDL_WINDOWEVENT_MOVED, 100, 120);
   Frame();
   EXPECT_EQ(Cvar_VariableIntegerValue("vid_xpos"), 100);
@@ -384,7 +385,7 @@ TEST_F(GlInput, MovedWindowSavesItsPositionWhenWindowed) {
   EXPECT_EQ(Cvar_VariableIntegerValue("vid_xpos"), 100);
 }
 
-TEST_F(GlInput, ClosingTheWindowQuits) {
+TEST_F(GlFocusInput, ClosingTheWindowQuits) {
   // A forked child would share this process's display connection; this one starts afresh.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
