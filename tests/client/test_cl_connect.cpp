@@ -181,6 +181,19 @@ TEST_F(ConnectTest, ASilentServerTimesOutAfterMoreThanFiveFrames) {
   EXPECT_NE(Sys_TakeCapturedOutput().find("\nServer connection timed out.\n"), std::string::npos);
 }
 
+TEST_F(ConnectTest, APausedGameDoesNotTimeOut) {
+  EnterLevel();
+  SetCvar("cl_timeout", "1");
+  SetCvar("cl_paused", "1");
+  SetCvar("sv_paused", "1");
+  for (int i = 0; i < 20; i++) {
+    com_frameTime += 400;
+    EXPECT_EQ(CatchComError([] { CL_Frame(400, 0); }), -1);
+  }
+  EXPECT_EQ(cls.state, CONN_ACTIVE);
+  EXPECT_EQ(cl.timeoutCount, 0);
+}
+
 TEST_F(ConnectTest, ConnectionlessDisconnectCountsFromThePacketBeforeIt) {
   EnterLevel();
   const netadr_t server = clc.netchan.remoteAddress;

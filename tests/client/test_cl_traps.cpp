@@ -162,4 +162,20 @@ TEST_F(TrapTest, TheTimeDeltaResetsHurriesAndCreeps) {
   EXPECT_EQ(cl.serverTimeDelta, 50) << "no creep at another timescale";
 }
 
+TEST_F(TrapTest, TheRenderedTimeNeverRunsBackwards) {
+  SetCvar("cl_timeNudge", "30");
+  cl.newSnapshots = 0;
+  cl.oldServerTime = cl.serverTime = cls.realTime + cl.serverTimeDelta;
+  CL_SetCGameTime();
+  EXPECT_EQ(cl.serverTime, cl.oldServerTime) << "the nudge never goes below the last rendered time";
+  cls.realTime += 100;
+  CL_SetCGameTime();
+  EXPECT_EQ(cl.serverTime, cls.realTime + cl.serverTimeDelta - 30);
+
+  cl.oldFrameServerTime = cl.frame.serverTime + 1;
+  EXPECT_EQ(DropText([] { CL_SetCGameTime(); }), "cl.frame.serverTime < cl.oldFrameServerTime");
+  cl.frame.valid = 0;
+  EXPECT_EQ(DropText([] { CL_SetCGameTime(); }), "CL_SetCGameTime: !cl.snap.valid");
+}
+
 }  // namespace
