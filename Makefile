@@ -16,8 +16,9 @@ build-asan: deps
 	cmake --build build-asan -j $(JOBS)
 
 # Tests labelled gl draw on a display: the whole run goes under one Xvfb server with Mesa's
-# software renderer, and sound goes to SDL's dummy driver.
-DISPLAY_RUN := xvfb-run -a -s "-screen 0 1280x1024x24" \
+# software renderer, and sound goes to SDL's dummy driver. The server must not reset when its
+# last client leaves: a test that closes and reopens the video system would find no display.
+DISPLAY_RUN := xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
 	env LIBGL_ALWAYS_SOFTWARE=1 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 
 test-normal: build
