@@ -1,0 +1,51 @@
+// Placeholder for the renderer's images, image files, raw pictures and screenshots, which are
+// not built yet: no picture is ever loaded. The images work deletes this file.
+#include "renderer/tr_local.h"
+#include "renderer/tr_placeholder_slot.h"
+
+namespace {
+GLuint nextTextureNumber = 1024;
+}
+
+void R_InitFogTable() {}
+void R_ImageLoader_Init() {}
+
+void R_InitImages() {
+  R_SetColorMappings();
+  // The built-in images, of which only the glow's rectangle textures exist so far.
+  R_CreateGlowRectTextures();
+}
+
+void R_DeleteTextures() {
+  nextTextureNumber = 1024;
+  glState.currentTextures[0] = glState.currentTextures[1] = 0;
+}
+
+GLuint R_NextTextureNumber() { return nextTextureNumber++; }
+void GL_TextureMode(const char*) {}
+void R_SetColorMappings() {}
+int R_SumOfUsedImages(qboolean) { return 0; }
+image_t* R_FindImageFile(const char*, qboolean, qboolean, qboolean, int) { return nullptr; }
+image_t* R_FirstImage() { return nullptr; }
+void R_ImageList_f() {}
+void RE_RegisterImages_Info_f() {}
+void R_ScreenShot_f() {}
+void R_ScreenShotPNG_f() {}
+void R_ScreenShotTGA_f() {}
+
+static void R_LoadImagePlaceholder(const char*, byte** pixels, int* width, int* height) {
+  *pixels = nullptr;
+  *width = *height = 0;
+}
+
+void R_FillImageSlots(rendererExport_t* re) {
+  re->LoadImage = R_LoadImagePlaceholder;
+  R_PLACEHOLDER_SLOT(re, RegisterImages_LevelLoadEnd);
+  R_PLACEHOLDER_SLOT(re, DrawStretchRaw);
+  R_PLACEHOLDER_SLOT(re, UploadCinematic);
+  R_PLACEHOLDER_SLOT(re, ProcessDissolve);
+  R_PLACEHOLDER_SLOT(re, InitDissolve);
+  R_PLACEHOLDER_SLOT(re, GetScreenShot);
+  R_PLACEHOLDER_SLOT(re, TempRawImage_ReadFromFile);
+  R_PLACEHOLDER_SLOT(re, TempRawImage_CleanUp);
+}

@@ -1,0 +1,38 @@
+// Placeholder for the model registry, media levels and skins, which are not built yet: every
+// model is the empty default. The models work deletes this file.
+#include "renderer/tr_local.h"
+#include "renderer/tr_placeholder_slot.h"
+
+void R_InitSkins() {}
+void R_ModelInit() {}
+void R_Modellist_f() {}
+void R_SkinList_f() {}
+void RE_RegisterModels_Info_f() {}
+
+static void R_ModelBoundsPlaceholder(qhandle_t, vec3_t mins, vec3_t maxs) {
+  VectorClear(mins);
+  VectorClear(maxs);
+}
+
+static void RE_GetModelBoundsPlaceholder(refEntity_t*, vec3_t mins, vec3_t maxs) {
+  VectorClear(mins);
+  VectorClear(maxs);
+}
+
+static int R_LerpTagPlaceholder(orientation_t* tag, qhandle_t, int, int, float, const char*) {
+  std::memset(tag, 0, sizeof(float) * 12);  // origin and axes: nothing to lerp
+  return qfalse;
+}
+
+void R_FillModelSlots(rendererExport_t* re) {
+  R_PLACEHOLDER_SLOT(re, RegisterModel);
+  R_PLACEHOLDER_SLOT(re, RegisterSkin);
+  R_PLACEHOLDER_SLOT(re, GetAnimationCFG);
+  R_PLACEHOLDER_SLOT(re, RegisterMedia_LevelLoadBegin);
+  R_PLACEHOLDER_SLOT(re, RegisterMedia_LevelLoadEnd);
+  R_PLACEHOLDER_SLOT(re, RegisterMedia_GetLevel);
+  R_PLACEHOLDER_SLOT(re, RegisterModels_LevelLoadEnd);
+  re->LerpTag = R_LerpTagPlaceholder;
+  re->ModelBounds = R_ModelBoundsPlaceholder;
+  re->GetModelBounds = RE_GetModelBoundsPlaceholder;
+}

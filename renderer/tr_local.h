@@ -1,0 +1,578 @@
+// The renderer's internal header: its records, globals, variables and the functions its
+// files share. Other subsystems see only renderer/renderer.h and shared/tr_public.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/core.h"
+#include "platform/glimp.h"
+#include "renderer/renderer.h"
+#include "renderer/tr_cvars.h"
+#include "renderer/tr_gl.h"
+#include "shared/tr_public.h"
+
+// ---- the window layer, as the renderer reaches it -------------------------------------------
+
+// The window and context operations. The renderer calls the platform only through these, so a
+// test can run the renderer's start and shutdown with a fake window over a fake GL.
+typedef struct {
+  void (*Init)();  // opens the window, fills glConfig and puts the real GL under qgl
+  void (*EndFrame)();
+  void (*Shutdown)();
+  void (*LogComment)(const char* comment);
+  void (*SetGamma)(const unsigned char red[256], const unsigned char green[256],
+                   const unsigned char blue[256]);
+  void (*Minimize)();
+} glimpOps_t;
+extern glimpOps_t glimp;
+// Puts the platform's own window operations back.
+void R_UsePlatformWindow();
+
+// ---- the import table --------------------------------------------------------------------
+
+extern rendererImport_t ri;
+
+// ---- records the later renderer parts fill in -------------------------------------------------
+
+#define MAX_DRAWSURFS 0x10000
+#define MAX_DLIGHTS 32
+#define MAX_REFENTITIES 2047
+#define REFENTITYNUM_WORLD 2047
+#define MAX_LIGHT_STYLES 64
+#define MAX_RENDER_COMMANDS 0x40000
+#define MAX_POST_RENDERS 128
+#define FUNCTABLE_SIZE 1024
+#define FOG_TABLE_SIZE 256
+#define MAX_SHADER_STAGES 8
+#define MAX_SHADERS 8192
+#define SS_BANNER 6.0f
+#define SHADER_MAX_VERTEXES 1000
+#define SHADER_MAX_INDEXES (6 * SHADER_MAX_VERTEXES)
+
+// Sort-key layout: alpha-fade entity, shader, entity, fog, dynamic-light flag.
+#define QSORT_SHADERNUM_SHIFT 18
+#define QSORT_ENTITYNUM_SHIFT 7
+#define QSORT_FOGNUM_SHIFT 2
+
+// View flags of a refdef.
+#define VIEWFLAG_NO_WORLD 0x1
+#define VIEWFLAG_HYPERSPACE 0x4
+#define VIEWFLAG_SKYBOX_PORTAL 0x8
+#define VIEWFLAG_VISION_LIGHT 0x20
+#define VIEWFLAG_VISION_IMAGES 0x40
+
+// Entity render flags the back end reads.
+#define REFFX_SHORT_DEPTH 0x8
+#define REFFX_DEPTH_HACK 0x10
+#define REFFX_DISTORTION 0x400000
+
+typedef struct image_s {
+  char imgName[MAX_QPATH];
+  int width, height;              // the picture as read
+  int uploadWidth, uploadHeight;  // as given to GL
+  GLuint texnum;
+  int lastBoundFrame;
+  struct image_s* next;  // the order of the image map
+} image_t;
+
+typedef struct {
+  image_t* image;
+  uint32_t stateBits;
+} shaderStage_t;
+
+typedef struct shader_s {
+  char name[MAX_QPATH];
+  int index;
+  int sortedIndex;
+  float sort;
+  int numStages;
+  shaderStage_t* stages[MAX_SHADER_STAGES];
+  bool hasGlow;
+  bool entityMergable;
+} shader_t;
+
+typedef struct {
+  vec3_t origin;
+  vec3_t axis[3];
+  vec3_t viewOrigin;
+  float modelMatrix[16];
+} orientationr_t;
+
+typedef struct {
+  vec3_t origin;
+  vec3_t color;
+  float radius;
+} dlight_t;
+
+typedef struct {
+  int x, y, width, height;
+  float fov_x, fov_y;
+  vec3_t vieworg;
+  vec3_t viewaxis[3];
+  int time;
+  float floatTime;
+  int rdflags;
+  int gogglesActive;
+  int num_dlights;
+  dlight_t* dlights;
+} trRefdef_t;
+
+typedef struct {
+  orientationr_t orient;
+  orientationr_t world;
+  int isPortal;
+  int isMirror;
+  int viewportX, viewportY, viewportWidth, viewportHeight;
+  float fovX, fovY;
+  float projectionMatrix[16];
+  cplane_t portalPlane;
+  float zFar;
+} viewParms_t;
+
+// What the back end reads of a scene entity.
+typedef struct {
+  struct {
+    int renderfx;
+    vec3_t origin;
+    float radius;
+    float shaderTime;
+  } e;
+  int needDlights;
+} trRefEntity_t;
+
+typedef enum {
+  SF_BAD,
+  SF_SKIP,
+  SF_FACE,
+  SF_GRID,
+  SF_TRIANGLES,
+  SF_POLY,
+  SF_MD3,
+  SF_MDX,
+  SF_FLARE,
+  SF_ENTITY,
+  SF_DISPLAY_LIST,
+  SF_NUM_SURFACE_TYPES,
+} surfaceType_t;
+
+typedef struct {
+  uint32_t sort;
+  surfaceType_t* surface;
+} drawSurf_t;
+
+typedef struct {
+  uint32_t colorInt;
+  float tcScale;
+  struct {
+    vec3_t color;
+    float depthForOpaque;
+  } parms;
+} fog_t;
+
+// A loaded world, as far as this part of the renderer reads it.
+typedef struct {
+  char name[MAX_QPATH];
+  int numfogs;
+  fog_t* fogs;  // numfogs + 1 records: the last is the goggle fog
+  int globalFog;  // -1 none
+  vec3_t lightGridSize;
+} world_t;
+
+// ---- the renderer's global state -------------------------------------------------------------
+
+typedef struct {
+  int registered;
+
+  int visCount;
+  int frameCount;
+  int sceneCount;
+  int viewCount;
+  int frameSceneNum;
+
+  int worldLoaded;
+  world_t* world;
+
+  image_t* defaultImage;
+  image_t* dlightImage;
+  image_t* screenImage;
+
+  GLuint glowVertexProgram;
+  GLuint glowFragmentProgram;
+  GLuint glowRectTexture;
+  GLuint sceneRectTexture;
+  GLuint blurRectTexture;
+
+  shader_t* defaultShader;
+  shader_t* sortedShaders[MAX_SHADERS];
+
+  int numModels;
+  int numShaders;
+  int numSkins;
+
+  trRefEntity_t worldEntity;
+  trRefEntity_t* currentEntity;
+  int currentEntityNum;
+  viewParms_t viewParms;
+
+  float identityLight;
+  int identityLightByte;
+  int overbrightShift;
+
+  orientationr_t orient;
+  trRefdef_t refdef;
+  int viewCluster;
+
+  // front-end counters printed by r_speeds
+  int c_sphere_cull_patch_in, c_sphere_cull_patch_clip, c_sphere_cull_patch_out;
+  int c_box_cull_patch_in, c_box_cull_patch_clip, c_box_cull_patch_out;
+  int c_sphere_cull_md3_in, c_sphere_cull_md3_clip, c_sphere_cull_md3_out;
+  int c_box_cull_md3_in, c_box_cull_md3_clip, c_box_cull_md3_out;
+  int c_leafs;
+  int c_dlightSurfaces, c_dlightSurfacesCulled;
+  int frontEndMsec;
+
+  float sinTable[FUNCTABLE_SIZE];
+  float squareTable[FUNCTABLE_SIZE];
+  float triangleTable[FUNCTABLE_SIZE];
+  float sawToothTable[FUNCTABLE_SIZE];
+  float inverseSawToothTable[FUNCTABLE_SIZE];
+
+  float fogTable[FOG_TABLE_SIZE];
+
+  float rangedFogValue;
+  float farClipDistance;
+} trGlobals_t;
+extern trGlobals_t tr;
+
+extern uint32_t styleColors[MAX_LIGHT_STYLES];
+extern float g_oldRangedFog;
+extern bool g_bTextureRectangleHack;
+extern float tr_distortionAlpha;
+extern float tr_distortionStretch;
+extern qboolean tr_distortionPrePost;
+extern qboolean tr_distortionNegate;
+
+// ---- render commands ----------------------------------------------------------------------
+
+typedef enum {
+  RC_END_OF_LIST,
+  RC_SET_COLOR,
+  RC_STRETCH_PIC,
+  RC_SCISSOR,
+  RC_ROTATE_PIC,
+  RC_ROTATE_PIC2,
+  RC_DRAW_SURFS,
+  RC_DRAW_BUFFER,
+  RC_SWAP_BUFFERS,
+  RC_WORLD_EFFECTS,
+} renderCommandId_t;
+
+// Records hold pointers, so each starts on a pointer boundary.
+#define RC_ALIGN 8
+#define RC_ROUND(bytes) (((bytes) + RC_ALIGN - 1) & ~(RC_ALIGN - 1))
+
+typedef struct {
+  int commandId;
+  float color[4];
+} setColorCommand_t;
+
+typedef struct {
+  int commandId;
+  shader_t* shader;
+  float x, y, w, h;
+  float s1, t1, s2, t2;
+} stretchPicCommand_t;
+
+typedef struct {
+  int commandId;
+  shader_t* shader;
+  float x, y, w, h;
+  float s1, t1, s2, t2;
+  float a;
+} rotatePicCommand_t;
+
+typedef struct {
+  int commandId;
+  float x, y, w, h;
+} scissorCommand_t;
+
+typedef struct {
+  int commandId;
+  trRefdef_t refdef;
+  viewParms_t viewParms;
+  drawSurf_t* drawSurfs;
+  int numDrawSurfs;
+} drawSurfsCommand_t;
+
+typedef struct {
+  int commandId;
+  int buffer;
+} drawBufferCommand_t;
+
+typedef struct {
+  int commandId;
+} swapBuffersCommand_t;
+
+typedef struct {
+  int commandId;
+} worldEffectsCommand_t;
+
+typedef struct {
+  alignas(RC_ALIGN) byte cmds[MAX_RENDER_COMMANDS];
+  int used;
+} renderCommandList_t;
+
+typedef struct {
+  drawSurf_t drawSurfs[MAX_DRAWSURFS];
+  dlight_t dlights[MAX_DLIGHTS];
+  trRefEntity_t entities[MAX_REFENTITIES];
+  renderCommandList_t commands;
+} backEndData_t;
+extern backEndData_t* backEndData;
+
+typedef struct {
+  int c_surfaces, c_shaders, c_vertexes, c_indexes, c_totalIndexes;
+  float c_overDraw;
+  int c_dlightVertexes, c_dlightIndexes;
+  int c_flareAdds, c_flareTests, c_flareRenders;
+  int msec;
+} backEndCounters_t;
+
+typedef struct {
+  trRefdef_t refdef;
+  viewParms_t viewParms;
+  orientationr_t orient;
+  backEndCounters_t pc;
+  int isHyperspace;
+  trRefEntity_t* currentEntity;
+  int skyRenderedThisView;
+  int projection2D;
+  byte color2D[4];
+  trRefEntity_t entity2D;
+} backEndState_t;
+extern backEndState_t backEnd;
+
+// The back end's one batch.
+typedef struct {
+  uint32_t indexes[SHADER_MAX_INDEXES];
+  float xyz[SHADER_MAX_VERTEXES][4];
+  float texCoords[SHADER_MAX_VERTEXES][2][2];
+  byte vertexColors[SHADER_MAX_VERTEXES][4];
+  shader_t* shader;
+  int fogNum;
+  int numIndexes;
+  int numVertexes;
+} shaderCommands_t;
+extern shaderCommands_t tess;
+
+// ---- the packed GL state word -------------------------------------------------------------
+
+#define GLS_SRCBLEND_ZERO 0x00000001
+#define GLS_SRCBLEND_ONE 0x00000002
+#define GLS_SRCBLEND_DST_COLOR 0x00000003
+#define GLS_SRCBLEND_ONE_MINUS_DST_COLOR 0x00000004
+#define GLS_SRCBLEND_SRC_ALPHA 0x00000005
+#define GLS_SRCBLEND_ONE_MINUS_SRC_ALPHA 0x00000006
+#define GLS_SRCBLEND_DST_ALPHA 0x00000007
+#define GLS_SRCBLEND_ONE_MINUS_DST_ALPHA 0x00000008
+#define GLS_SRCBLEND_ALPHA_SATURATE 0x00000009
+#define GLS_SRCBLEND_BITS 0x0000000f
+
+#define GLS_DSTBLEND_ZERO 0x00000010
+#define GLS_DSTBLEND_ONE 0x00000020
+#define GLS_DSTBLEND_SRC_COLOR 0x00000030
+#define GLS_DSTBLEND_ONE_MINUS_SRC_COLOR 0x00000040
+#define GLS_DSTBLEND_SRC_ALPHA 0x00000050
+#define GLS_DSTBLEND_ONE_MINUS_SRC_ALPHA 0x00000060
+#define GLS_DSTBLEND_DST_ALPHA 0x00000070
+#define GLS_DSTBLEND_ONE_MINUS_DST_ALPHA 0x00000080
+#define GLS_DSTBLEND_BITS 0x000000f0
+
+#define GLS_DEPTHMASK_TRUE 0x00000100
+#define GLS_POLYMODE_LINE 0x00001000
+#define GLS_DEPTHTEST_DISABLE 0x00010000
+#define GLS_DEPTHFUNC_EQUAL 0x00020000
+
+#define GLS_ATEST_GT_0 0x10000000
+#define GLS_ATEST_LT_80 0x20000000
+#define GLS_ATEST_GE_80 0x40000000
+#define GLS_ATEST_GE_C0 0x80000000
+#define GLS_ATEST_BITS 0xf0000000
+
+#define GLS_DEFAULT GLS_DEPTHMASK_TRUE
+#define GLS_2D (GLS_DEPTHTEST_DISABLE | GLS_SRCBLEND_SRC_ALPHA | GLS_DSTBLEND_ONE_MINUS_SRC_ALPHA)
+
+// ---- functions shared between the renderer's files ----------------------------------------
+
+// tr_init.cpp
+void R_Init();
+void RE_BeginRegistration(glconfig_t* config);
+void RE_EndRegistration();
+void RE_Shutdown(qboolean destroyWindow, qboolean restarting);
+void R_ClearStuffToStopTholk2CrashingThings();
+void RE_SVModelInit();
+void RE_GetLightStyle(int style, byte* color);
+void RE_SetLightStyle(int style, int color);
+void RE_SetRangedFog(float range);
+float* get_tr_distortionAlpha();
+float* get_tr_distortionStretch();
+qboolean* get_tr_distortionPrePost();
+qboolean* get_tr_distortionNegate();
+void R_PrintLongString(const char* text);
+void GL_CheckErrors();
+void GL_SetDefaultState();
+void R_Splash();
+void R_BuildWaveTables();
+
+// tr_modes.cpp
+void R_ModeList_f();
+
+// tr_info.cpp
+void GfxInfo_f();
+void R_AtiHackToggle_f();
+void R_FogDistance_f();
+void R_FogColor_f();
+
+// tr_cvars.cpp
+void R_Register();
+void R_RemoveCommands();
+
+// backend/tb_cmds.cpp
+void* R_GetCommandBuffer(int bytes);
+void R_InitCommandBuffers();
+void R_IssueRenderCommands(qboolean runPerformanceCounters);
+void R_IssuePendingRenderCommands();
+void R_PerformanceCounters();
+void R_AddDrawSurfCmd(drawSurf_t* drawSurfs, int numDrawSurfs);
+void RE_SetColor(const float* rgba);
+void RE_StretchPic(float x, float y, float w, float h, float s1, float t1, float s2, float t2,
+                   qhandle_t hShader);
+void RE_RotatePic(float x, float y, float w, float h, float s1, float t1, float s2, float t2,
+                  float a, qhandle_t hShader);
+void RE_RotatePic2(float x, float y, float w, float h, float s1, float t1, float s2, float t2,
+                   float a, qhandle_t hShader);
+void RE_Scissor(float x, float y, float w, float h);
+void RE_RenderWorldEffects();
+void RE_LAGoggles();
+void RE_BeginFrame(stereoFrame_t stereoFrame);
+void RE_EndFrame(int* frontEndMsec, int* backEndMsec);
+
+// backend/tb_backend.cpp
+void RB_ExecuteRenderCommands(const void* data);
+void RB_SetGL2D();
+void RB_ShowImages();
+const void* RB_SetColor(const void* data);
+const void* RB_StretchPic(const void* data);
+const void* RB_RotatePic(const void* data);
+const void* RB_RotatePic2(const void* data);
+const void* RB_Scissor(const void* data);
+const void* RB_DrawBuffer(const void* data);
+const void* RB_SwapBuffers(const void* data);
+const void* RB_WorldEffects(const void* data);
+// The view flags of the scene being drawn say it has a world, and one is loaded.
+bool RB_SceneHasLoadedWorld();
+
+// backend/tb_surfs.cpp
+void RB_RenderDrawSurfList(drawSurf_t* drawSurfs, int numDrawSurfs);
+void R_DecomposeSort(uint32_t sort, int* entityNum, shader_t** shader, int* fogNum,
+                     int* dlightMap);
+extern bool tr_stencilled;
+extern bool skyboxportal;
+
+// backend/tb_state.cpp
+void GL_Bind(image_t* image);
+void GL_SelectTexture(int unit);
+void GL_Cull(int cullType);
+void GL_TexEnv(int env);
+void GL_State(uint32_t stateBits);
+void SetViewportAndScissor();
+void BeginPixelShader(GLenum type, GLuint handle);
+void EndPixelShader();
+extern GLenum g_uiCurrentPixelShaderType;
+
+// backend/tb_glow.cpp
+extern const char* const g_glowVertexProgram;
+extern const char* const g_glowFragmentProgram;
+void ARB_InitGlowShaders();
+void R_CreateGlowRectTextures();
+void R_DeleteGlowObjects();
+const void* RB_DrawSurfs(const void* data);
+extern bool g_bRenderGlowingObjects;
+
+// ---- parts of the renderer that later work fills in (placeholder bodies) -------------------
+
+// images (placeholder_images.cpp)
+void R_InitFogTable();
+void R_ImageLoader_Init();
+void R_InitImages();
+// The next free GL texture number of the image map.
+GLuint R_NextTextureNumber();
+void R_DeleteTextures();
+void GL_TextureMode(const char* string);
+void R_SetColorMappings();
+int R_SumOfUsedImages(qboolean bUseFormat);
+image_t* R_FindImageFile(const char* name, qboolean mipmap, qboolean allowPicmip,
+                         qboolean allowTC, int glWrapClampMode);
+image_t* R_FirstImage();  // the image map in its order, walked by next
+void R_ImageList_f();
+void RE_RegisterImages_Info_f();
+void R_ScreenShot_f();
+void R_ScreenShotPNG_f();
+void R_ScreenShotTGA_f();
+void R_NoiseInit();
+
+// shaders (placeholder_shaders.cpp)
+void ShaderEntryPtrs_Clear();
+void R_InitShaders();
+shader_t* R_GetShaderByHandle(qhandle_t hShader);
+void R_ShaderList_f();
+
+// world and scene (placeholder_world.cpp)
+void R_InitNextFrame();
+void RE_ClearScene();
+void R_RotateForEntity(const trRefEntity_t* ent, const viewParms_t* viewParms,
+                       orientationr_t* orient);
+void R_TransformDlights(int count, dlight_t* dl, orientationr_t* orient);
+extern float s_flipMatrix[16];
+
+// models and skins (placeholder_models.cpp)
+void R_InitSkins();
+void R_ModelInit();
+void R_Modellist_f();
+void R_SkinList_f();
+void RE_RegisterModels_Info_f();
+
+// fonts (placeholder_fonts.cpp)
+void R_InitFonts();
+void R_ShutdownFonts();
+void R_FontList_f();
+void R_ReloadFonts_f();
+
+// world effects, shadows and distortion (placeholder_effects.cpp)
+void R_InitWorldEffects();
+void R_ShutdownWorldEffects();
+void R_WorldEffect_f();
+void RB_RenderWorldEffects();
+void RB_ShadowFinish();
+void RB_CaptureScreenImage();
+void RB_DistortionFill();
+
+// the tessellator (backend/placeholder_tess.cpp)
+void RB_BeginSurface(shader_t* shader, int fogNum);
+void RB_EndSurface();
+void RB_CheckOverflow(int verts, int indexes);
+extern void (*rb_surfaceTable[SF_NUM_SURFACE_TYPES])(void*);
+
+// the skeletal model system's registry (skeletal side, placeholder_skeletal.cpp)
+void RestoreTholk2InfoArray();
+void SaveTholk2InfoArray();
+// Fills slots 71-146 of the export table.
+void R_FillSkeletalSlots(rendererExport_t* re);
+// The export slots whose entry points later renderer work provides, one filler per part.
+void R_FillImageSlots(rendererExport_t* re);
+void R_FillShaderSlots(rendererExport_t* re);
+void R_FillWorldSlots(rendererExport_t* re);
+void R_FillModelSlots(rendererExport_t* re);
+void R_FillFontSlots(rendererExport_t* re);
+void R_FillEffectSlots(rendererExport_t* re);
