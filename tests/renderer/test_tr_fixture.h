@@ -1,0 +1,95 @@
+// The renderer's CPU-side harness: the fake import table, the recording fake GL and a fake
+// window that fills glConfig as a 640x480 context with the extensions the glow needs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "renderer/tr_local.h"
+#include "support/console_state.h"
+#include "support/fake_gl.h"
+#include "support/fake_refimport.h"
+
+struct FakeWindow {
+  int inits = 0;
+  int shutdowns = 0;
+  int frames = 0;
+};
+inline FakeWindow fakeWindow;
+
+inline void FakeWindowInit() {
+  fakeWindow.inits++;
+  glConfig.renderer_string = "Fake renderer";
+  glConfig.vendor_string = "Fake vendor";
+  glConfig.version_string = "1.3 Fake";
+  glConfig.extensions_string = "GL_ARB_multitexture GL_ARB_vertex_program";
+  glConfig.maxTextureSize = 2048;
+  glConfig.maxActiveTextures = 4;
+  glConfig.colorBits = 24;
+  glConfig.depthBits = 24;
+  glConfig.stencilBits = 8;
+  glConfig.vidWidth = 640;
+  glConfig.vidHeight = 480;
+  g_bDynamicGlowSupported = true;
+}
+
+inline void FakeWindowShutdown() {
+  fakeWindow.shutdowns++;
+  glConfig = glconfig_t{};
+  glState = glStateCache_t{};
+}
+
+inline void FakeWindowFrame() { fakeWindow.frames++; }
+
+// The fake GL with the extensions Mesa offers: everything but the register combiners.
+inline glDispatch_t MesaLikeTable() {
+  glDispatch_t table = fakegl::Table();
+  table.CombinerParameterfvNV = nullptr;
+  table.CombinerParameteriNV = nullptr;
+  table.CombinerInputNV = nullptr;
+  table.CombinerOutputNV = nullptr;
+  table.FinalCombinerInputNV = nullptr;
+  return table;
+}
+
+class RendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetConsoleState();
+    fakeri::Reset();
+    fakegl::Reset();
+    R_SetGLDispatch(MesaLikeTable());
+    fakeWindow = FakeWindow{};
+    glimp.Init = FakeWindowInit;
+    glimp.Shutdown = FakeWindowShutdown;
+    glimp.EndFrame = FakeWindowFrame;
+    glConfig = glconfig_t{};
+    glState = glStateCache_t{};
+    g_bDynamicGlowSupported = false;
+    imports = fakeri::Table();
+    re = GetRefAPI(REF_API_VERSION, &imports);
+  }
+
+  void TearDown() override {
+    if (tr.registered) RE_Shutdown(qtrue, qfalse);
+    R_UsePlatformWindow();
+    fakeri::Reset();
+    backEndData = nullptr;
+    tr = trGlobals_t{};
+    glConfig = glconfig_t{};
+  }
+
+  // Starts the renderer as the client does and forgets the GL calls of the start.
+  void Start() {
+    re->BeginRegistration(&config);
+    fakegl::ClearCalls();
+  }
+
+  // Runs the queued commands without a swap.
+  void Flush() { R_IssuePendingRenderCommands(); }
+
+  rendererImport_t imports{};
+  rendererExport_t* re = nullptr;
+  glconfig_t config{};
+};

@@ -1,0 +1,123 @@
+// The recording fake GL: each slot formats its call into the log; GetError, GetIntegerv,
+// GetString, GenLists, GenTextures and GenProgramsARB give scripted or counted answers.
+#include "support/fake_gl.h"
+
+namespace fakegl {
+namespace {
+
+std::vector<std::string> calls;
+std::deque<GLenum> errors;
+std::map<GLenum, GLint> integers;
+GLuint nextName = 1;
+
+template <typename R, typename... A>
+R Record(const char* name, A... args) {
+  calls.push_back(Call(name, args...));
+  if constexpr (!std::is_void_v<R>) return R{};
+}
+
+// Each slot hands its arguments to a recorder that knows the slot's name.
+#define FAKE_GL_SLOT(ret, name, params, args) \
+  ret Fake##name params { return FakeRecord##name args; }
+
+#define FAKE_GL_RECORDER(ret, name, params, args)           \
+  template <typename... A>                                   \
+  ret FakeRecord##name(A... a) {                             \
+    return Record<ret>(#name, a...);                         \
+  }
+R_GL_FUNCS(FAKE_GL_RECORDER)
+R_GL_FUNCS(FAKE_GL_SLOT)
+#undef FAKE_GL_RECORDER
+#undef FAKE_GL_SLOT
+
+GLenum AnswerGetError() {
+  calls.push_back("GetError()");
+  if (errors.empty()) return GL_NO_ERROR;
+  GLenum e = errors.front();
+  errors.pop_front();
+  return e;
+}
+
+void AnswerGetIntegerv(GLenum pname, GLint* params) {
+  calls.push_back(Call("GetIntegerv", pname));
+  auto it = integers.find(pname);
+  *params = it == integers.end() ? 0 : it->second;
+}
+
+const GLubyte* AnswerGetString(GLenum name) {
+  calls.push_back(Call("GetString", name));
+  return reinterpret_cast<const GLubyte*>("fake");
+}
+
+GLuint AnswerGenLists(GLsizei range) {
+  calls.push_back(Call("GenLists", range));
+  GLuint first = nextName;
+  nextName += range;
+  return first;
+}
+
+void AnswerGenTextures(GLsizei n, GLuint* names) {
+  calls.push_back(Call("GenTextures", n));
+  for (GLsizei i = 0; i < n; i++) names[i] = nextName++;
+}
+
+void AnswerGenProgramsARB(GLsizei n, GLuint* names) {
+  calls.push_back(Call("GenProgramsARB", n));
+  for (GLsizei i = 0; i < n; i++) names[i] = nextName++;
+}
+
+// Deletion calls record the names they were given rather than a pointer.
+void AnswerDeleteTextures(GLsizei n, const GLuint* names) {
+  for (GLsizei i = 0; i < n; i++) calls.push_back(Call("DeleteTextures", 1, names[i]));
+}
+
+void AnswerDeleteProgramsARB(GLsizei n, const GLuint* names) {
+  for (GLsizei i = 0; i < n; i++) calls.push_back(Call("DeleteProgramsARB", 1, names[i]));
+}
+
+}  // namespace
+
+const std::vector<std::string>& Calls() { return calls; }
+
+int Count(const std::string& prefix) {
+  int n = 0;
+  for (const std::string& c : calls) n += c.compare(0, prefix.size(), prefix) == 0;
+  return n;
+}
+
+int Find(const std::string& prefix, int from) {
+  for (int i = from < 0 ? 0 : from; i < static_cast<int>(calls.size()); i++) {
+    if (calls[i].compare(0, prefix.size(), prefix) == 0) return i;
+  }
+  return -1;
+}
+
+void ClearCalls() { calls.clear(); }
+void QueueError(GLenum error) { errors.push_back(error); }
+void SetInteger(GLenum name, GLint value) { integers[name] = value; }
+
+glDispatch_t Table() {
+  glDispatch_t table{};
+#define FAKE_GL_ENTRY(ret, name, params, args) table.name = Fake##name;
+  R_GL_FUNCS(FAKE_GL_ENTRY)
+#undef FAKE_GL_ENTRY
+  table.GetError = AnswerGetError;
+  table.GetIntegerv = AnswerGetIntegerv;
+  table.GetString = AnswerGetString;
+  table.GenLists = AnswerGenLists;
+  table.GenTextures = AnswerGenTextures;
+  table.GenProgramsARB = AnswerGenProgramsARB;
+  table.DeleteTextures = AnswerDeleteTextures;
+  table.DeleteProgramsARB = AnswerDeleteProgramsARB;
+  return table;
+}
+
+void Reset() {
+  calls.clear();
+  errors.clear();
+  integers.clear();
+  integers[GL_PROGRAM_ERROR_POSITION_ARB] = -1;
+  nextName = 1;
+}
+
+}  // namespace fakegl

@@ -1,0 +1,201 @@
+// The fake renderer import table: each service is the smallest honest version of the
+// engine's, kept in this file's state so tests can read what the renderer did with it.
+#include "support/fake_refimport.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/core.h"
+
+namespace fakeri {
+namespace {
+
+struct block_t {
+  int size;
+  memtag_t tag;
+};
+
+std::map<void*, block_t> blocks;
+std::map<int, std::string> printed;
+std::map<std::string, std::string> files;
+std::map<std::string, int> stored;
+bool lowMemory;
+int now = 1000;
+
+std::string Format(const char* fmt, va_list args) {
+  char buf[4096];
+  std::vsnprintf(buf, sizeof(buf), fmt, args);
+  return buf;
+}
+
+void Printf(int level, const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  std::string text = Format(fmt, args);
+  va_end(args);
+  printed[level] += text;
+  if (level == PRINT_ALL) Com_Printf("%s", text.c_str());
+  if (level == PRINT_WARNING) Com_Printf("^3%s", text.c_str());
+}
+
+void Error(int level, const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  std::string text = Format(fmt, args);
+  va_end(args);
+  throw RefError{level, text};
+}
+
+int Milliseconds() { return now; }
+
+void* Malloc(int size, memtag_t tag, qboolean zeroFill, int alignment) {
+  size_t align = alignment < 16 ? 16 : static_cast<size_t>(alignment);
+  size_t bytes = (static_cast<size_t>(size) + align - 1) / align * align;
+  void* p = std::aligned_alloc(align, bytes ? bytes : align);
+  if (zeroFill) std::memset(p, 0, bytes);
+  blocks[p] = {size, tag};
+  return p;
+}
+
+int Free(void* p) {
+  auto it = blocks.find(p);
+  if (it == blocks.end()) throw RefError{ERR_FATAL, "Z_Free: not a block of the fake zone"};
+  int size = it->second.size;
+  blocks.erase(it);
+  std::free(p);
+  return size;
+}
+
+int MemSize(memtag_t tag) { return BytesUnder(tag); }
+
+void MorphTag(void* p, memtag_t tag) {
+  auto it = blocks.find(p);
+  if (it != blocks.end()) it->second.tag = tag;
+}
+
+void HunkClearToMark() {
+  for (auto it = blocks.begin(); it != blocks.end();) {
+    if (it->second.tag == TAG_HUNKALLOC || it->second.tag == TAG_HUNKMISCMODELS) {
+      std::free(it->first);
+      it = blocks.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool LowPhysicalMemory() { return lowMemory; }
+const char* GetString(const char* reference) { return reference; }
+
+int ReadFile(const char* name, void** buf) {
+  auto it = files.find(name);
+  if (it == files.end()) {
+    if (buf) *buf = nullptr;
+    return -1;
+  }
+  int length = static_cast<int>(it->second.size());
+  if (buf) {
+    char* data = static_cast<char*>(Malloc(length + 1, TAG_FILESYS, qfalse, 16));
+    std::memcpy(data, it->second.data(), length);
+    data[length] = 0;
+    *buf = data;
+  }
+  return length;
+}
+
+void FreeFile(void* buf) {
+  if (!buf) throw RefError{ERR_FATAL, "FS_FreeFile( NULL )"};
+  Free(buf);
+}
+
+int FileExists(const char* name) { return files.count(name) != 0; }
+
+int PDStore(const char* name, void*, unsigned int) {
+  stored[name]++;
+  return 1;
+}
+
+void* PDLoad(const char*, unsigned int* length) {
+  if (length) *length = 0;
+  return nullptr;
+}
+
+int CullWorldBox(const cplane_t*, const float[2][3]) { return 1; }
+void InitInput(void*) {}
+void NoInput() {}
+
+}  // namespace
+
+rendererImport_t Table() {
+  rendererImport_t t{};
+  t.Printf = Printf;
+  t.Error = Error;
+  t.Milliseconds = Milliseconds;
+  t.Hunk_ClearToMark = HunkClearToMark;
+  t.Malloc = Malloc;
+  t.Free = Free;
+  t.Z_MemSize = MemSize;
+  t.Z_MorphMallocTag = MorphTag;
+  t.Cmd_ExecuteString = Cmd_ExecuteString;
+  t.Cmd_Argc = Cmd_Argc;
+  t.Cmd_Argv = Cmd_Argv;
+  t.Cmd_ArgsBuffer = Cmd_ArgsBuffer;
+  t.Cmd_AddCommand = Cmd_AddCommand;
+  t.Cmd_RemoveCommand = Cmd_RemoveCommand;
+  t.Cvar_Set = Cvar_Set;
+  t.Cvar_Get = Cvar_Get;
+  t.Cvar_SetValue = Cvar_SetValue;
+  t.Cvar_CheckRange = Cvar_CheckRange;
+  t.Cvar_VariableStringBuffer = Cvar_VariableStringBuffer;
+  t.Cvar_VariableString = Cvar_VariableString;
+  t.Cvar_VariableValue = Cvar_VariableValue;
+  t.Cvar_VariableIntegerValue = Cvar_VariableIntegerValue;
+  t.LowPhysicalMemory = LowPhysicalMemory;
+  t.SE_GetString = GetString;
+  t.FS_FreeFile = FreeFile;
+  t.FS_ReadFile = ReadFile;
+  t.FS_FileExists = FileExists;
+  t.CM_CullWorldBox = CullWorldBox;
+  t.IN_Init = InitInput;
+  t.IN_Shutdown = NoInput;
+  t.IN_Restart = NoInput;
+  t.PD_Store = PDStore;
+  t.PD_Load = PDLoad;
+  return t;
+}
+
+void Reset() {
+  FreeAll();
+  printed.clear();
+  files.clear();
+  stored.clear();
+  lowMemory = false;
+  now = 1000;
+}
+
+const std::string& Printed(int level) { return printed[level]; }
+
+int BytesUnder(memtag_t tag) {
+  int total = 0;
+  for (const auto& [p, b] : blocks) total += b.tag == tag ? b.size : 0;
+  return total;
+}
+
+int LiveBlocks() { return static_cast<int>(blocks.size()); }
+
+void FreeAll() {
+  for (const auto& [p, b] : blocks) std::free(p);
+  blocks.clear();
+}
+
+void SetLowPhysicalMemory(bool low) { lowMemory = low; }
+void AdvanceMilliseconds(int msec) { now += msec; }
+std::map<std::string, std::string>& Files() { return files; }
+
+int StoredBlocks(const char* name) {
+  auto it = stored.find(name);
+  return it == stored.end() ? 0 : it->second;
+}
+
+}  // namespace fakeri

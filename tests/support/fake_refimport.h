@@ -1,0 +1,39 @@
+// A fake of the engine services the client hands the renderer: zone blocks over malloc with
+// per-tag totals, prints kept by level, an error that throws, a clock the test moves, an
+// in-memory file map and a persistent store. Variables and commands are the core's own
+// registry, which the window layer reads as well.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "shared/tr_public.h"
+
+// What the fake's Error throws.
+struct RefError {
+  int level;
+  std::string message;
+};
+
+namespace fakeri {
+
+// The import table over the fake services; Reset empties them.
+rendererImport_t Table();
+void Reset();
+
+// Everything printed through the table at a level since the last Reset.
+const std::string& Printed(int level);
+// Bytes allocated and not freed under a tag, and the number of live blocks.
+int BytesUnder(memtag_t tag);
+int LiveBlocks();
+// Frees every block still held, as a renderer restart without Hunk_ClearToMark would leak it.
+void FreeAll();
+
+void SetLowPhysicalMemory(bool low);
+void AdvanceMilliseconds(int msec);
+// Files FS_ReadFile finds, by path.
+std::map<std::string, std::string>& Files();
+// Names stored with PD_Store and not loaded yet.
+int StoredBlocks(const char* name);
+
+}  // namespace fakeri
