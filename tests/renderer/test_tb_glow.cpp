@@ -6,9 +6,9 @@ namespace {
 
 using fakegl::Call;
 
-using Glow = RendererTest;
+using DynamicGlow = RendererTest;
 
-TEST_F(Glow, BothProgramsAreLoadedAtStart) {
+TEST_F(DynamicGlow, BothProgramsAreLoadedAtStart) {
   re->BeginRegistration(&config);
   int vp = fakegl::Find(Call("BindProgramARB", GL_VERTEX_PROGRAM_ARB, tr.glowVertexProgram));
   int vs = fakegl::Find(Call("ProgramStringARB", GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB,
@@ -23,7 +23,7 @@ TEST_F(Glow, BothProgramsAreLoadedAtStart) {
   EXPECT_EQ(std::strncmp(g_glowFragmentProgram, "!!ARBfp1.0", 10), 0);
 }
 
-TEST_F(Glow, ARefusedProgramIsReportedAndTurnsGlowOff) {
+TEST_F(DynamicGlow, ARefusedProgramIsReportedAndTurnsGlowOff) {
   fakegl::SetInteger(GL_PROGRAM_ERROR_POSITION_ARB, 17);
   Cvar_Get("r_DynamicGlow", "1", CVAR_ARCHIVE);
   Start();
@@ -34,7 +34,7 @@ TEST_F(Glow, ARefusedProgramIsReportedAndTurnsGlowOff) {
       << fakeri::Printed(PRINT_WARNING);
 }
 
-TEST_F(Glow, RegisterCombinersTakeTheFragmentStageWhereTheyExist) {
+TEST_F(DynamicGlow, RegisterCombinersTakeTheFragmentStageWhereTheyExist) {
   R_SetGLDispatch(fakegl::Table());  // every extension, the combiners too
   Start();
   fakegl::ClearCalls();
@@ -56,7 +56,7 @@ TEST_F(Glow, RegisterCombinersTakeTheFragmentStageWhereTheyExist) {
   EXPECT_EQ(fakegl::Count(Call("DeleteLists", list, 1)), 1);
 }
 
-class GlowPasses : public RendererTest {
+class DynamicGlowPasses : public RendererTest {
  protected:
   void SetUp() override {
     RendererTest::SetUp();
@@ -73,7 +73,7 @@ class GlowPasses : public RendererTest {
   int Quads() { return fakegl::Count(Call("Begin", GL_QUADS)); }
 };
 
-TEST_F(GlowPasses, FivePassesBlurWithGrowingSpreads) {
+TEST_F(DynamicGlowPasses, FivePassesBlurWithGrowingSpreads) {
   DrawView();
   EXPECT_EQ(Quads(), 5 + 2);  // five blur passes, the scene and the glow over it
   for (const char* spread : {"0.1", "0.9", "1.7", "2.5", "3.3"}) {
@@ -101,7 +101,7 @@ TEST_F(GlowPasses, FivePassesBlurWithGrowingSpreads) {
   EXPECT_EQ(fakegl::Count("PushMatrix"), fakegl::Count("PopMatrix"));
 }
 
-TEST_F(GlowPasses, PassCountsAndTheGlowOnlyComposite) {
+TEST_F(DynamicGlowPasses, PassCountsAndTheGlowOnlyComposite) {
   struct Case {
     const char* passes;
     const char* mode;
@@ -119,7 +119,7 @@ TEST_F(GlowPasses, PassCountsAndTheGlowOnlyComposite) {
   EXPECT_EQ(fakegl::Count("ProgramEnvParameter4fARB(34336, 0"), 1);  // spread 0.1 only
 }
 
-TEST_F(GlowPasses, NoGlowWithoutAWorldOrWithoutSupport) {
+TEST_F(DynamicGlowPasses, NoGlowWithoutAWorldOrWithoutSupport) {
   tr.refdef.rdflags = VIEWFLAG_NO_WORLD;
   DrawView();
   EXPECT_EQ(fakegl::Count("CopyTexSubImage2D"), 0);
@@ -129,7 +129,7 @@ TEST_F(GlowPasses, NoGlowWithoutAWorldOrWithoutSupport) {
   EXPECT_EQ(fakegl::Count("CopyTexSubImage2D"), 0);
 }
 
-TEST_F(GlowPasses, RectangleTexturesFitTheWindow) {
+TEST_F(DynamicGlowPasses, RectangleTexturesFitTheWindow) {
   Cvar_Get("r_DynamicGlowWidth", "320", 0);
   r_DynamicGlowWidth->integer = 1000;
   fakegl::ClearCalls();

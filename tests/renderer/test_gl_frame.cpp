@@ -1,0 +1,136 @@
+// The renderer on Mesa under Xvfb: frames cleared and drawn through the command list and read
+// back, the glow passes once for real, and the window kept or reopened by a restart. Any GL
+// error fails the next frame (r_ignoreGLErrors 0).
+#include <SDL.h>
+
+#include "tests/renderer/test_tr_fixture.h"
+
+namespace {
+
+struct Pixel {
+  int r, g, b;
+};
+
+Pixel ReadPixel(int x, int y) {
+  unsigned char p[4] = {};
+  glReadBuffer(GL_BACK);
+  glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+  return {p[0], p[1], p[2]};
+}
+
+void ExpectPixel(Pixel got, Pixel want) {
+  EXPECT_NEAR(got.r, want.r, 1);
+  EXPECT_NEAR(got.g, want.g, 1);
+  EXPECT_NEAR(got.b, want.b, 1);
+}
+
+class GlRenderer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetConsoleState();
+    fakeri::Reset();
+    R_UsePlatformWindow();
+    glConfig = glconfig_t{};
+    glState = glStateCache_t{};
+    Cvar_Get("r_mode", "0", CVAR_ARCHIVE | CVAR_LATCH);
+    Cvar_Get("r_ignoreGLErrors", "0", CVAR_ARCHIVE);
+    Cvar_Get("r_picmip", "0", CVAR_ARCHIVE | CVAR_LATCH);
+    Cvar_Get("r_ext_compress_textures", "0", CVAR_ARCHIVE | CVAR_LATCH);
+    imports = fakeri::Table();
+    re = GetRefAPI(REF_API_VERSION, &imports);
+    ASSERT_NE(re, nullptr);
+  }
+  void TearDown() override {
+    re->Shutdown(qtrue, qfalse);
+    fakeri::Reset();
+    backEndData = nullptr;
+  }
+  void Start() {
+    std::string out = CapturePrints([this] { re->BeginRegistration(&config); });
+    ASSERT_EQ(config.vidWidth, 320) << out;
+  }
+  // Begins a frame and runs what is queued, without presenting it.
+  void DrawFrame(const std::function<void()>& queue = [] {}) {
+    re->BeginFrame(STEREO_CENTER);
+    queue();
+    R_IssuePendingRenderCommands();
+  }
+
+  rendererImport_t imports{};
+  rendererExport_t* re = nullptr;
+  glconfig_t config{};
+};
+
+TEST_F(GlRenderer, FramesClearToTheColourOfRClear) {
+  Start();
+  Cvar_Set("r_clear", "4");
+  DrawFrame();
+  ExpectPixel(ReadPixel(160, 120), {0, 0, 255});
+  Cvar_Set("r_clear", "9");
+  DrawFrame();
+  ExpectPixel(ReadPixel(10, 10), {255, 0, 128});
+  re->EndFrame(nullptr, nullptr);
+  EXPECT_NO_THROW(DrawFrame());  // no GL error was left behind
+}
+
+TEST_F(GlRenderer, PicturesDrawInTheSetColourOnThe640By480Screen) {
+  Start();
+  Cvar_Set("r_clear", "8");
+  const float green[4] = {0, 1, 0, 1};
+  DrawFrame([&] {
+    re->SetColor(green);
+    re->DrawStretchPic(320, 240, 320, 240, 0, 0, 1, 1, 0);  // the lower right quarter
+  });
+  RB_EndSurface();  // the batch stays open until the swap
+  ExpectPixel(ReadPixel(240, 60), {0, 255, 0});  // GL counts rows from the bottom
+  ExpectPixel(ReadPixel(80, 180), {0, 0, 0});
+  re->EndFrame(nullptr, nullptr);
+  EXPECT_NO_THROW(DrawFrame());
+}
+
+TEST_F(GlRenderer, TheReportNamesMesa) {
+  Start();
+  std::string out = CapturePrints([] { Cmd_ExecuteString("gfxinfo"); });
+  EXPECT_NE(out.find("GL_VENDOR: "), std::string::npos);
+  EXPECT_NE(out.find("Mesa"), std::string::npos) << out.substr(0, 400);
+  EXPECT_NE(out.find("MODE: 0, 320 x 240 windowed hz:N/A\n"), std::string::npos);
+}
+
+TEST_F(GlRenderer, GlowRunsOnMesaAndKeepsTheScene) {
+  Cvar_Get("r_DynamicGlow", "1", CVAR_ARCHIVE);
+  Start();
+  ASSERT_TRUE(g_bDynamicGlowSupported);
+  EXPECT_EQ(fakeri::Printed(PRINT_WARNING).find("glow"), std::string::npos);  // both accepted
+  Cvar_Set("r_clear", "1");
+  tr.viewParms.viewportWidth = 320;
+  tr.viewParms.viewportHeight = 240;
+  tr.viewParms.projectionMatrix[0] = tr.viewParms.projectionMatrix[5] = 1;
+  tr.viewParms.projectionMatrix[10] = tr.viewParms.projectionMatrix[15] = 1;
+  DrawFrame([] { R_AddDrawSurfCmd(backEndData->drawSurfs, 0); });
+  // Nothing glows, so the scene copied out and drawn back is all there is.
+  ExpectPixel(ReadPixel(160, 120), {255, 0, 0});
+  EXPECT_EQ(glState.currentUnit, 0);
+  re->EndFrame(nullptr, nullptr);
+  EXPECT_NO_THROW(DrawFrame());
+}
+
+TEST_F(GlRenderer, ALevelChangeKeepsTheWindowAVideoRestartReopensIt) {
+  Start();
+  SDL_Window* first = SDL_GL_GetCurrentWindow();
+  ASSERT_NE(first, nullptr);
+  re->Shutdown(qfalse, qfalse);
+  EXPECT_EQ(glConfig.vidWidth, 320);
+  Start();
+  EXPECT_EQ(SDL_GL_GetCurrentWindow(), first);
+
+  re->Shutdown(qtrue, qtrue);
+  EXPECT_EQ(glConfig.vidWidth, 0);
+  EXPECT_EQ(SDL_GL_GetCurrentWindow(), nullptr);
+  Start();
+  EXPECT_NE(SDL_GL_GetCurrentWindow(), nullptr);
+  Cvar_Set("r_clear", "2");
+  DrawFrame();
+  ExpectPixel(ReadPixel(160, 120), {0, 255, 0});
+}
+
+}  // namespace
