@@ -3,6 +3,8 @@
 // error fails the next frame (r_ignoreGLErrors 0).
 #include <SDL.h>
 
+#include <cstdlib>
+
 #include "tests/renderer/test_tr_fixture.h"
 
 namespace {
@@ -27,6 +29,11 @@ void ExpectPixel(Pixel got, Pixel want) {
 class GlRenderer : public ::testing::Test {
  protected:
   void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer build's slow unwinding deadlocks inside llvmpipe's threaded code
+    // generator (both take the unwinder's lock); softpipe draws the same without it.
+    setenv("GALLIUM_DRIVER", "softpipe", 0);
+#endif
     ResetConsoleState();
     fakeri::Reset();
     R_UsePlatformWindow();
