@@ -24,12 +24,12 @@ DISPLAY_RUN := xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
 test-normal: build
 	cd build && $(DISPLAY_RUN) ctest --output-on-failure -j $(JOBS)
 
-# Any test that runs client frames opens the game window, so every sanitizer test knows the
-# display libraries' own allocations; their slow unwinding deadlocks llvmpipe's code generator,
-# so Mesa draws with softpipe there.
+# Any test that runs client frames opens the game window: every sanitizer test gets the whole
+# call stacks that tell the display libraries' own allocations apart, and since that slow
+# unwinding deadlocks llvmpipe's code generator, Mesa draws with softpipe there.
 test-asan: build-asan
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan_display.supp:fast_unwind_on_malloc=0 GALLIUM_DRIVER=softpipe \
+		LSAN_OPTIONS=fast_unwind_on_malloc=0 GALLIUM_DRIVER=softpipe \
 		$(DISPLAY_RUN) ctest --output-on-failure -j $(JOBS)
 
 test: test-normal test-asan

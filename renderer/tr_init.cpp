@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "renderer/tr_local.h"
+#include "skeletal/skeletal.h"
 
 rendererImport_t ri;
 trGlobals_t tr;
@@ -48,7 +49,7 @@ void FillExportTable(rendererExport_t* re) {
   R_FillModelSlots(re);
   R_FillFontSlots(re);
   R_FillEffectSlots(re);
-  R_FillSkeletalSlots(re);
+  T2_FillExports(re);
 }
 
 }  // namespace

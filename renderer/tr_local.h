@@ -564,11 +564,9 @@ void RB_EndSurface();
 void RB_CheckOverflow(int verts, int indexes);
 extern void (*rb_surfaceTable[SF_NUM_SURFACE_TYPES])(void*);
 
-// the skeletal model system's registry (skeletal side, placeholder_skeletal.cpp)
+// the skeletal registry kept across a restart (placeholder_skeletal.cpp)
 void RestoreTholk2InfoArray();
 void SaveTholk2InfoArray();
-// Fills slots 71-146 of the export table.
-void R_FillSkeletalSlots(rendererExport_t* re);
 // The export slots whose entry points later renderer work provides, one filler per part.
 void R_FillImageSlots(rendererExport_t* re);
 void R_FillShaderSlots(rendererExport_t* re);

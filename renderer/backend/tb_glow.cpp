@@ -307,6 +307,7 @@ void RB_GlowPasses(const drawSurfsCommand_t* cmd) {
 }  // namespace
 
 void ARB_InitGlowShaders() {
+  if (!glConfig.vidWidth) return;  // a level before the renderer's window
   // Called on every start and level; the programs of the last call go first.
   DeleteProgram(&tr.glowVertexProgram);
   DeleteFragmentStage();
@@ -327,6 +328,8 @@ void ARB_InitGlowShaders() {
 }
 
 void R_CreateGlowRectTextures() {
+  // A level can start before the renderer's window: there is nothing to make them on yet.
+  if (!glConfig.vidWidth) return;
   // Made on every start and level: the textures of the last call go first.
   DeleteTexture(&tr.glowRectTexture);
   DeleteTexture(&tr.sceneRectTexture);

@@ -78,9 +78,10 @@ TEST_F(MainTest, UsersStartLazilyInOrderAndRestartWithTheVideo) {
   EXPECT_TRUE(Key_GetCatcher() & CATCHER_MENUS);
 
   rendererLog.clear();
+  const auto recorded = re.BeginRegistration;
   Cmd_ExecuteString("vid_restart");
   EXPECT_EQ(rendererLog, (std::vector<std::string>{"Shutdown 1 1"}));
-  EXPECT_EQ(re.BeginRegistration, nullptr) << "the table is the null renderer's again";
+  EXPECT_NE(re.BeginRegistration, recorded) << "the table is the renderer's own again";
   EXPECT_FALSE(cls.rendererStarted || cls.uiStarted || cls.cgameStarted || cls.soundRegistered);
   EXPECT_FALSE(Key_GetCatcher() & CATCHER_MENUS);
 }

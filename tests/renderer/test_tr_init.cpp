@@ -103,6 +103,12 @@ TEST_F(Init, GlowObjectsGoAtEveryShutdownAndBeforeTheyAreMadeAgain) {
   EXPECT_EQ(tr.glowRectTexture, 0u);
 }
 
+TEST_F(Init, ALevelBeforeTheFirstStartTouchesNoGL) {
+  re->SVModelInit();  // the server spawns a level before the client's first frame
+  EXPECT_TRUE(fakegl::Calls().empty());
+  EXPECT_EQ(fakeWindow.inits, 0);
+}
+
 TEST_F(Init, ClearingTheStateRecordFirstDeletesTheGlowObjects) {
   Start();
   GLuint blur = tr.blurRectTexture;
