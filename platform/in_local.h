@@ -47,6 +47,11 @@ struct inputRing_t {
 // The handler: copies the records the engine wants into the ring and takes the motion of
 // the grabbed mouse. It may run on any thread and calls no engine function.
 void IN_KeyboardHandler(const inputRecord_t* records, int count);
+// The handler's copy into the ring; a full ring drops the record and counts it.
+void IN_RingPut(const inputRecord_t& record);
+// The engine thread's half: turns the ring's records, then the wheel steps of the window's
+// messages, into system events, all with one time, and reports the drops.
+void IN_DrainRing();
 
 // The engine key of a physical key; 0 when it has none.
 int IN_KeyForScancode(int scancode);

@@ -23,7 +23,9 @@ std::vector<int> wheelSteps;  // from the window's messages, emitted after the r
 
 // ---- the ring: one writer (the handler), one reader (the engine thread) -------------------
 
-void RingPut(const inputRecord_t& record) {
+}  // namespace
+
+void IN_RingPut(const inputRecord_t& record) {
   unsigned high = ring.imsghigh.load(std::memory_order_relaxed);
   unsigned next = (high + 1) & (IN_RING_SIZE - 1);
   if (next == ring.imsglow.load(std::memory_order_acquire)) {
@@ -34,9 +36,12 @@ void RingPut(const inputRecord_t& record) {
   ring.imsghigh.store(next, std::memory_order_release);
 }
 
-bool RingTake(inputRecord_t* record) {
+namespace {
+
+// Takes the next record written before the drain began (the slot end).
+bool RingTake(unsigned end, inputRecord_t* record) {
   unsigned low = ring.imsglow.load(std::memory_order_relaxed);
-  if (low == ring.imsghigh.load(std::memory_order_acquire)) {
+  if (low == end) {
     return false;
   }
   *record = ring.imsgs[low];
@@ -235,10 +240,15 @@ void DrainRecord(int time, const inputRecord_t& record) {
   }
 }
 
-void DrainRing() {
+}  // namespace
+
+void IN_DrainRing() {
   int time = Sys_Milliseconds();
+  // Records that arrive meanwhile wait for the next frame: a writer faster than this loop
+  // can neither keep it running nor flood the event queue.
+  unsigned end = ring.imsghigh.load(std::memory_order_acquire);
   inputRecord_t record;
-  while (RingTake(&record)) {
+  while (RingTake(end, &record)) {
     DrainRecord(time, record);
   }
   for (int drops = ring.dropped.exchange(0); drops > 0; drops--) {
@@ -250,6 +260,8 @@ void DrainRing() {
   }
   wheelSteps.clear();
 }
+
+namespace {
 
 void SetGrab(bool grab) {
   if (grab && !mouseactive) {
@@ -274,11 +286,11 @@ void IN_KeyboardHandler(const inputRecord_t* records, int count) {
     const inputRecord_t& r = records[i];
     switch (r.ie_class) {
       case IECLASS_RAWKEY:
-        RingPut(r);
+        IN_RingPut(r);
         break;
       case IECLASS_RAWMOUSE:
         if (r.code != IECODE_NOBUTTON) {
-          RingPut(r);
+          IN_RingPut(r);
         }
         if (grab) {
           ring.mx.fetch_add(r.x);
@@ -287,7 +299,7 @@ void IN_KeyboardHandler(const inputRecord_t* records, int count) {
         break;
       case IECLASS_MOUSEWHEEL:
         if (r.code != IECODE_NOBUTTON) {
-          RingPut(r);
+          IN_RingPut(r);
         }
         break;
       default:
@@ -333,7 +345,7 @@ void IN_Shutdown() {
 void IN_Frame() {
   if (awindow.load()) {
     PumpEvents();
-    DrainRing();
+    IN_DrainRing();
   }
   if (!mouseinitialized) {
     return;

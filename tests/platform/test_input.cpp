@@ -124,6 +124,92 @@ size_t Count(const std::string& text, const char* line) {
 constexpr sysEventType_t KEY = SYSEV_KEY;
 constexpr sysEventType_t CHAR = SYSEV_CHAR;
 
+// The ring alone, between a writer thread and the engine thread's drain.
+class InputRing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetConsoleState();
+    Cvar_Set("developer", "1");
+    Key_SetCatcher(0);
+    Sys_ClearEvents();
+    inputRing_t& ring = IN_Ring();
+    ring.imsglow = ring.imsghigh.load();
+    ring.dropped = 0;
+  }
+  void TearDown() override { Sys_ClearEvents(); }
+
+  // One drain: the keys it queued, and the drop warnings it printed.
+  std::vector<int> Drain(size_t* warnings) {
+    std::vector<int> keys;
+    std::string out = CapturePrints([&] {
+      IN_DrainRing();
+      for (sysEvent_t ev = Sys_GetEvent(); ev.evType != SYSEV_NONE; ev = Sys_GetEvent()) {
+        if (ev.evType == SYSEV_KEY) {
+          keys.push_back(ev.evValue);
+        }
+      }
+    });
+    *warnings += Count(out, "WARNING: dropped input event\n");
+    return keys;
+  }
+};
+
+inputRecord_t KeyPress(int i) {
+  inputRecord_t press{};
+  press.ie_class = IECLASS_RAWKEY;
+  press.code = static_cast<uint16_t>(SDL_SCANCODE_A + i % 26);
+  return press;
+}
+
+TEST_F(InputRing, FullRingDropsAndCountsWhatArrivesFromAnotherThread) {
+  std::thread producer([] {
+    for (int i = 0; i < 40; i++) {
+      IN_RingPut(KeyPress(i));
+    }
+  });
+  producer.join();
+  size_t warnings = 0;
+  std::vector<int> keys = Drain(&warnings);
+  ASSERT_EQ(keys.size(), 31u);
+  for (int i = 0; i < 31; i++) {
+    EXPECT_EQ(keys[i], 'a' + i % 26);
+  }
+  EXPECT_EQ(warnings, 9u);
+}
+
+TEST_F(InputRing, KeepsOrderAgainstAConcurrentReader) {
+  constexpr size_t kSent = 3000;
+  std::atomic<bool> done{false};
+  std::thread producer([&] {
+    for (size_t i = 0; i < kSent; i++) {
+      IN_RingPut(KeyPress(static_cast<int>(i)));
+      if (i % 16 == 0) {
+        std::this_thread::yield();
+      }
+    }
+    done = true;
+  });
+  std::vector<int> received;
+  size_t drops = 0;
+  while (!done) {
+    std::vector<int> keys = Drain(&drops);
+    received.insert(received.end(), keys.begin(), keys.end());
+  }
+  producer.join();
+  std::vector<int> keys = Drain(&drops);
+  received.insert(received.end(), keys.begin(), keys.end());
+  // Every record arrived or was counted, and in the order it was sent.
+  EXPECT_EQ(received.size() + drops, kSent);
+  size_t sent = 0;
+  for (int key : received) {
+    while (sent < kSent && 'a' + static_cast<int>(sent % 26) != key) {
+      sent++;
+    }
+    ASSERT_LT(sent, kSent);
+    sent++;
+  }
+}
+
 class GlFocusInput : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -296,69 +382,6 @@ TEST_F(GlFocusInput, GrabbedMotionBecomesOneMouseEventAndFollowsTheConsole) {
   Frame();
   GLimp_Shutdown();
   EXPECT_FALSE(SDL_GetRelativeMouseMode());
-}
-
-TEST_F(GlFocusInput, FullRingDropsAndCountsWhatArrivesFromAnotherThread) {
-  Cvar_Set("developer", "1");
-  std::thread producer([] {
-    inputRecord_t press{};
-    press.ie_class = IECLASS_RAWKEY;
-    for (int i = 0; i < 40; i++) {
-      press.code = static_cast<uint16_t>(SDL_SCANCODE_A + i % 26);
-      IN_KeyboardHandler(&press, 1);
-    }
-  });
-  producer.join();
-  std::vector<Event> events;
-  std::string out = CapturePrints([&] { events = Frame(); });
-  ASSERT_EQ(events.size(), 31u);
-  for (int i = 0; i < 31; i++) {
-    EXPECT_EQ(events[i].value, 'a' + i % 26);
-  }
-  EXPECT_EQ(Count(out, "WARNING: dropped input event\n"), 9u);
-}
-
-TEST_F(GlFocusInput, RingKeepsOrderAgainstAConcurrentReader) {
-  constexpr int kSent = 3000;
-  std::atomic<bool> done{false};
-  std::thread producer([&] {
-    inputRecord_t press{};
-    press.ie_class = IECLASS_RAWKEY;
-    for (int i = 0; i < kSent; i++) {
-      press.code = static_cast<uint16_t>(SDL_SCANCODE_A + i % 26);
-      IN_KeyboardHandler(&press, 1);
-      if (i % 16 == 0) {
-        std::this_thread::yield();
-      }
-    }
-    done = true;
-  });
-  Cvar_Set("developer", "1");
-  std::vector<int> received;
-  size_t drops = 0;
-  auto drain = [&] {
-    std::vector<Event> events;
-    std::string out = CapturePrints([&] { events = Frame(); });
-    drops += Count(out, "WARNING: dropped input event\n");
-    for (const Event& e : events) {
-      received.push_back(e.value);
-    }
-  };
-  while (!done) {
-    drain();
-  }
-  producer.join();
-  drain();
-  // Every record arrived or was counted, and in the order it was sent.
-  EXPECT_EQ(received.size() + drops, static_cast<size_t>(kSent));
-  size_t sent = 0;
-  for (int key : received) {
-    while (sent < kSent && 'a' + static_cast<int>(sent % 26) != key) {
-      sent++;
-    }
-    ASSERT_LT(sent, static_cast<size_t>(kSent));
-    sent++;
-  }
 }
 
 TEST_F(GlFocusInput, UnfocusedWindowTakesNoInput) {
