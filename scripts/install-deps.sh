@@ -10,6 +10,8 @@ packages=(
   libgl-dev libgl1-mesa-dri
   # tests; ffmpeg encodes and decodes the reference films
   xvfb xauth zip unzip ffmpeg
+  # tests and benchmarks: lame encodes the reference MP3s, mpg123 decodes them
+  lame mpg123
   # benchmarks: the peer of the collision traces
   libbullet-dev
 )

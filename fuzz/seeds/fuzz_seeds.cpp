@@ -9,6 +9,7 @@
 #include "support/bit_writer.h"
 #include "support/level_builder.h"
 #include "support/menu_builder.h"
+#include "support/mp3_builder.h"
 #include "support/roq_writer.h"
 #include "support/savegame_builder.h"
 #include "support/skeletal_builder.h"
@@ -59,6 +60,17 @@ std::string ServerMessage() {
   return std::string(w.bytes.begin(), w.bytes.end());
 }
 
+// The MP3 target's first byte holds its options (rate, stereo, a copied stream, a seek).
+bool Mp3Seeds(const fs::path& root) {
+  TempTree tree;
+  const std::string mono = EncodeMp3Tone(tree, "m.mp3", {1, 0.3, 44100, 64, false});
+  const std::string stereo = EncodeMp3Tone(tree, "s.mp3", {2, 0.3, 44100, 128, true});
+  const std::string tag = Id3v1Tag("s", "x", "#UNCOMP 52992", "2002", "#MAXVOL 87.5");
+  return Seed(root, "mp3_decode", "mono.mp3", std::string(1, '\x01') + mono) &&
+         Seed(root, "mp3_decode", "stereo.mp3", std::string(1, '\x3c') + stereo + tag) &&
+         Seed(root, "mp3_decode", "silent.mp3", std::string(1, '\x08') + SilentMp3Frames(12, true));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,7 +108,8 @@ int main(int argc, char** argv) {
       Seed(root, "gla_load", "chain3.gla", Chain3Skeleton().Bytes()) &&
       Seed(root, "gla_load", "generated.gla", GeneratedSkeleton(3, 5).Bytes()) &&
       Seed(root, "glm_load", "chain3.glm", Chain3Mesh().Bytes()) &&
-      Seed(root, "glm_load", "generated.glm", GeneratedMesh("models/test/long", 3, 2, 40).Bytes());
+      Seed(root, "glm_load", "generated.glm", GeneratedMesh("models/test/long", 3, 2, 40).Bytes()) &&
+      Mp3Seeds(root);
   if (!ok) {
     std::fprintf(stderr, "fuzz_seeds: could not write below %s\n", argv[1]);
     return 1;
