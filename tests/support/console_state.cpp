@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "server/collision/cm_local.h"
 #include "server/sv_local.h"
+#include "sound/snd_local.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ void ForgetKeptVariables() {
        }) {
     *kept = nullptr;
   }
+  S_ForgetVariables();
 }
 
 }  // namespace

@@ -1,0 +1,207 @@
+// The per-frame update: the sound time from the play position, channel starts and ends, the
+// painting window, the raw-sample ring the films write into, and the lip-sync levels.
+#include <cstring>
+
+#include "sound/snd_local.h"
+
+int s_soundtime;
+int s_paintedtime;
+int s_rawend;
+portable_samplepair_t s_rawsamples[MAX_RAW_SAMPLES];
+int next_amplitude;
+
+namespace {
+
+int buffers;
+int oldsamplepos;
+
+}  // namespace
+
+void S_ResetSoundTime() {
+  s_soundtime = 0;
+  s_paintedtime = 0;
+  buffers = 0;
+  oldsamplepos = 0;
+  next_amplitude = 0;
+}
+
+void S_GetSoundtime() {
+  const int fullsamples = dma.samples / dma.channels;
+  const int samplepos = snd_output.GetDMAPos();
+  if (samplepos < oldsamplepos) {
+    buffers++;
+    if (s_paintedtime > 0x40000000) {
+      // Far from the 32-bit limit the clock starts again.
+      buffers = 0;
+      s_paintedtime = fullsamples;
+      S_StopAllSounds();
+    }
+  }
+  oldsamplepos = samplepos;
+  s_soundtime = buffers * fullsamples + samplepos / dma.channels;
+  if (dma.submission_chunk > 255) {
+    s_paintedtime = s_soundtime + dma.submission_chunk;
+  } else {
+    s_paintedtime = static_cast<int>(s_soundtime + s_mixPreStep->value * dma.speed);
+  }
+}
+
+bool S_ScanChannelStarts() {
+  bool started = false;
+  for (channel_t& ch : s_channels) {
+    if (!ch.pSfx || ch.bLoopSound) continue;
+    if (ch.iStartSample == START_SAMPLE) {
+      ch.iStartSample = s_paintedtime;
+      started = true;
+    } else if (static_cast<int64_t>(s_paintedtime) >=
+               static_cast<int64_t>(ch.iStartSample) + ch.pSfx->iSamples) {
+      ch.pSfx = nullptr;
+    }
+  }
+  return started;
+}
+
+void S_Update_() {
+  if (!S_Running()) return;
+  S_GetSoundtime();
+  const int painted = s_paintedtime;
+  S_ScanChannelStarts();
+
+  const int chunk = dma.submission_chunk > 0 ? dma.submission_chunk : 1;
+  int endtime = static_cast<int>(s_soundtime + s_mixahead->value * dma.speed);
+  endtime = (endtime + chunk - 1) & -chunk;
+  const int frames = dma.samples >> (dma.channels - 1);
+  if (static_cast<unsigned>(endtime - s_soundtime) > static_cast<unsigned>(frames)) {
+    endtime = s_soundtime + frames;
+  }
+
+  SNDDMA_BeginPainting();
+  S_PaintChannels(endtime);
+  SNDDMA_Submit();
+  S_DoLipSynchs(painted);
+}
+
+void S_Update() {
+  if (!S_Running()) return;
+  if (s_show->integer == 2) {
+    for (const channel_t& ch : s_channels) {
+      if (ch.pSfx && (ch.iLeftVol || ch.iRightVol)) {
+        Com_Printf("(%i) %3i %3i %s\n", ch.iEntNum, ch.iLeftVol, ch.iRightVol, ch.pSfx->sName);
+      }
+    }
+  }
+  S_Update_();
+}
+
+void S_RawSamples(int samples, int rate, int width, int channels, const byte* data, float volume,
+                  int bFirstOrOnlyUpdateThisFrame) {
+  if (!S_Running() || samples <= 0 || !data || rate <= 0) return;
+  if (s_rawend < s_soundtime) {
+    Com_DPrintf("S_RawSamples: resetting minimum: %i < %i\n", s_rawend, s_soundtime);
+    s_rawend = s_soundtime;
+  }
+  const float scale = static_cast<float>(rate) / dma.speed;
+  const int v = static_cast<int>(volume * 256);
+  const bool replace = bFirstOrOnlyUpdateThisFrame != 0;
+  auto put = [replace](int left, int right) {
+    portable_samplepair_t& slot = s_rawsamples[s_rawend++ & (MAX_RAW_SAMPLES - 1)];
+    if (replace) {
+      slot.left = left;
+      slot.right = right;
+    } else {
+      slot.left += left;
+      slot.right += right;
+    }
+  };
+  auto s16 = [data](int index) {
+    int16_t s;
+    memcpy(&s, data + 2 * index, 2);
+    return static_cast<int>(LittleShort(s));
+  };
+
+  if (channels == 2 && width == 2 && scale == 1.0f) {
+    for (int i = 0; i < samples; i++) put(v * s16(2 * i), v * s16(2 * i + 1));
+  } else if ((channels == 1 || channels == 2) && (width == 1 || width == 2)) {
+    const int entry = s_rawend;
+    for (int i = 0;; i++) {
+      const int src = static_cast<int>(i * scale);
+      if (src >= samples || s_rawend - entry > MAX_RAW_SAMPLES) break;
+      if (channels == 2 && width == 2) {
+        put(v * s16(2 * src), v * s16(2 * src + 1));
+      } else if (channels == 2) {
+        const auto* bytes = reinterpret_cast<const signed char*>(data);
+        put((v * 256) * bytes[2 * src], (v * 256) * bytes[2 * src + 1]);
+      } else if (width == 2) {
+        const int s = v * s16(src);
+        put(s, s);
+      } else {
+        const int s = (v * 256) * (static_cast<int>(data[src]) - 128);
+        put(s, s);
+      }
+    }
+  }
+  if (s_rawend > s_soundtime + MAX_RAW_SAMPLES) {
+    Com_DPrintf("S_RawSamples: overflowed %i > %i\n", s_rawend, s_soundtime);
+  }
+}
+
+portable_samplepair_t* S_GetRawSamplePointer() { return s_rawsamples; }
+
+void S_ClearSoundBuffer() {
+  if (!S_Running()) return;
+  s_rawend = 0;
+  SNDDMA_BeginPainting();
+  if (dma.buffer) {
+    memset(dma.buffer, dma.samplebits == 8 ? 0x80 : 0, dma.samples * dma.samplebits / 8);
+  }
+  SNDDMA_Submit();
+}
+
+void S_DoLipSynchs(int time) {
+  memset(s_entityWavVol, 0, sizeof(s_entityWavVol));
+  for (int i = 0; i < MAX_CHANNELS; i++) {
+    const channel_t& ch = s_channels[i];
+    if (!ch.pSfx || ch.bLoopSound || ch.eEntChannel < 3 || ch.eEntChannel > 5) continue;
+    const int ent = ch.iEntNum;
+    if (ent < 0 || ent >= MAX_SOUND_ENTITIES) continue;
+    const sfx_t* sfx = ch.pSfx;
+    int level;
+    if (time == ch.iStartSample || next_amplitude < s_soundtime) {
+      const int64_t d = static_cast<int64_t>(time) - ch.iStartSample;
+      if (d < 0 || d >= sfx->iSamples) {
+        level = 0;
+      } else {
+        int value = 0;
+        if (sfx->eCompression == SFXC_PCM16 && sfx->pSoundData) {
+          int sum = 0;
+          int n = 0;
+          for (int64_t at = d; at < sfx->iSamples && n < 10; at += 100, n++) {
+            const int s = sfx->pSoundData[at] >> 8;
+            sum += s * s;
+          }
+          value = sum / n;
+        }
+        const float max = sfx->fMaxVol;
+        if (value < max * s_lip_threshold_1->value) {
+          level = -1;
+        } else if (value < max * s_lip_threshold_2->value) {
+          level = 1;
+        } else if (value < max * s_lip_threshold_3->value) {
+          level = 2;
+        } else if (value < max * s_lip_threshold_4->value) {
+          level = 3;
+        } else {
+          level = 4;
+        }
+        s_entityWavVol_back[ent] = level;
+      }
+    } else {
+      level = s_entityWavVol_back[ent];
+    }
+    s_entityWavVol[ent] = level;
+    if (s_show->integer == 3) {
+      Com_Printf("(%i)%i %s vol = %i\n", ent, i, sfx->sName, level);
+    }
+  }
+  if (next_amplitude < s_soundtime) next_amplitude = s_soundtime + 800;
+}
