@@ -116,7 +116,13 @@ TEST_F(SoundTest, PlayRegistersEachArgumentAndStartsItOnThePlayChannel) {
   WriteBase("sound/foo.wav", MonoWav16({5, 5}));
   WriteBase("sound/bar.wav", MonoWav16({6, 6}));
   Start();
-  Cmd_ExecuteString("play sound/foo sound/bar");
+  Cvar_Set("s_show", "1");
+  std::string out = CapturePrints([] { Cmd_ExecuteString("play sound/foo sound/bar"); });
+  // The second takes over the first's channel: one entity, one entity channel.
+  EXPECT_NE(out.find(": sound/foo for ent 0, chan=9\n0 : sound/bar for ent 0, chan=9\n"
+                     "...overrides sound/foo\n"),
+            std::string::npos)
+      << out;
   std::vector<std::string> playing;
   for (const channel_t& ch : s_channels) {
     if (ch.pSfx) {
@@ -125,7 +131,7 @@ TEST_F(SoundTest, PlayRegistersEachArgumentAndStartsItOnThePlayChannel) {
       EXPECT_EQ(ch.iEntNum, listener_number);
     }
   }
-  EXPECT_EQ(playing, (std::vector<std::string>{"sound/foo", "sound/bar"}));
+  EXPECT_EQ(playing, (std::vector<std::string>{"sound/bar"}));
 }
 
 TEST_F(SoundTest, ShutdownFreesDataButKeepsTheRecords) {
