@@ -13,6 +13,7 @@
 #include "support/roq_writer.h"
 #include "support/savegame_builder.h"
 #include "support/skeletal_builder.h"
+#include "support/wav_builder.h"
 #include "support/zip_writer.h"
 
 namespace {
@@ -33,6 +34,23 @@ std::string Archive(bool deflate) {
   zip.Add("maps/room.bsp", RoomLevel().Bytes(), deflate);
   zip.Add("strings/english/menus.str", "VERSION 1\nCONFIG W:\\bin\\striped.cfg\n", deflate);
   return zip.Build();
+}
+
+std::string EightBitWav() {
+  WavSpec spec;
+  spec.bits = 8;
+  spec.rate = 11025;
+  spec.samples = Pcm8({0, 64, 128, 192, 255});
+  spec.extraChunks = {{"LIST", "odd"}};
+  return WavBytes(spec);
+}
+
+std::string DataFirstWav() {
+  WavSpec spec;
+  spec.rate = 44100;
+  spec.samples = Pcm16({1, -1, 2, -2});
+  spec.dataBeforeFmt = true;
+  return WavBytes(spec);
 }
 
 std::string Savegame() {
@@ -109,6 +127,9 @@ int main(int argc, char** argv) {
       Seed(root, "gla_load", "generated.gla", GeneratedSkeleton(3, 5).Bytes()) &&
       Seed(root, "glm_load", "chain3.glm", Chain3Mesh().Bytes()) &&
       Seed(root, "glm_load", "generated.glm", GeneratedMesh("models/test/long", 3, 2, 40).Bytes()) &&
+      Seed(root, "wav_load", "mono16.wav", std::string(1, '\1') + MonoWav16({0, 900, -900, 32767})) &&
+      Seed(root, "wav_load", "mono8_11k.wav", std::string(1, '\2') + EightBitWav()) &&
+      Seed(root, "wav_load", "data_first.wav", std::string(1, '\0') + DataFirstWav()) &&
       Mp3Seeds(root);
   if (!ok) {
     std::fprintf(stderr, "fuzz_seeds: could not write below %s\n", argv[1]);
