@@ -54,16 +54,23 @@ void S_ClearChannel(channel_t* ch) { memset(ch, 0, sizeof(*ch)); }
 
 channel_t* S_PickChannel(int entnum, int entchannel) {
   if (entchannel < 0) Com_Error(ERR_DROP, "S_PickChannel: entchannel<0");
-  channel_t* chosen = &s_channels[0];
+  // The oldest replaceable channel; channel 0 only when none is replaceable, so that the
+  // listener's own sounds and the loops are not taken merely for being first in the table.
+  channel_t* chosen = nullptr;
   channel_t* taken = nullptr;
   bool override = false;
+  auto consider = [&](channel_t& ch) {
+    if (Replaceable(ch, entnum) && (!chosen || ch.iStartSample < chosen->iStartSample)) {
+      chosen = &ch;
+    }
+  };
   if (entchannel == 0 || entchannel == 11) {
     for (channel_t& ch : s_channels) {
       if (!ch.pSfx) {
         taken = &ch;
         break;
       }
-      if (Replaceable(ch, entnum) && ch.iStartSample < chosen->iStartSample) chosen = &ch;
+      consider(ch);
     }
   } else {
     for (channel_t& ch : s_channels) {
@@ -75,7 +82,7 @@ channel_t* S_PickChannel(int entnum, int entchannel) {
         override = true;
         break;
       }
-      if (Replaceable(ch, entnum) && ch.iStartSample < chosen->iStartSample) chosen = &ch;
+      consider(ch);
     }
     if (!taken) {
       for (channel_t& ch : s_channels) {
@@ -86,7 +93,7 @@ channel_t* S_PickChannel(int entnum, int entchannel) {
       }
     }
   }
-  if (!taken) taken = chosen;
+  if (!taken) taken = chosen ? chosen : &s_channels[0];
   if (s_show && s_show->integer == 1 && taken->pSfx) {
     if (override) {
       Com_Printf("^3...overrides %s\n", taken->pSfx->sName);
