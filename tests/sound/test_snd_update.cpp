@@ -1,0 +1,129 @@
+// Tests of the update: the sound time from a scripted play position, the painting window,
+// channel starts and ends, the clock's reset, lip-sync grading and silencing the buffer.
+#include "snd_fixture.h"
+
+namespace {
+
+class SoundUpdateTest : public SoundTest {
+ protected:
+  void SetUp() override {
+    SoundTest::SetUp();
+    WriteBase("sound/null.wav", MonoWav16({0}));
+    Start();
+  }
+  sfxHandle_t Sound(const std::string& name, const std::vector<int16_t>& samples) {
+    WriteBase(name + ".wav", MonoWav16(samples));
+    return S_RegisterSound(name.c_str());
+  }
+};
+
+TEST_F(SoundUpdateTest, TheWindowRunsFromPreStepToMixAheadAndTheTimeSurvivesWraps) {
+  const sfxHandle_t h = Sound("sound/tone", std::vector<int16_t>(3000, 4000));
+  FakeOutput::position = 2 * 1000;
+  S_StartLocalSound(h, 2);
+  S_Update();
+  EXPECT_EQ(s_soundtime, 1000);
+  EXPECT_EQ(s_paintedtime, 1000 + 4410);  // painted up to the mix-ahead end
+  const channel_t* ch = nullptr;
+  for (const channel_t& c : s_channels) {
+    if (c.pSfx) ch = &c;
+  }
+  ASSERT_NE(ch, nullptr);
+  EXPECT_EQ(ch->iStartSample, 1000 + 1102);  // the sound starts at the pre-step
+  EXPECT_EQ(Left(1000 + 1101), 0);
+  EXPECT_NE(Left(1000 + 1102), 0);
+
+  // A smaller position is a wrap: the time goes on growing.
+  FakeOutput::position = 2 * 16000;
+  S_Update();
+  EXPECT_EQ(s_soundtime, 16000);
+  FakeOutput::position = 2 * 100;
+  S_Update();
+  EXPECT_EQ(s_soundtime, 16384 + 100);
+  // The sound has ended by now and its channel is free.
+  EXPECT_EQ(ch->pSfx, nullptr);
+
+  // Far along the 32-bit clock a wrap starts it again and stops every sound.
+  S_StartLocalSound(h, 2);
+  s_paintedtime = 0x40000001;
+  FakeOutput::position = 0;
+  S_Update();
+  EXPECT_EQ(s_soundtime, 0);
+  for (const channel_t& c : s_channels) EXPECT_EQ(c.pSfx, nullptr);
+}
+
+TEST_F(SoundUpdateTest, LoopsStayAndMutedSoundMixesNothing) {
+  const sfxHandle_t h = Sound("sound/hum", std::vector<int16_t>(300, 3000));
+  vec3_t here = {0, 0, 0};
+  vec3_t axis[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  S_AddLoopingSound(5, here, here, h, 1);
+  S_Respatialize(0, here, axis, 0);
+  for (int frame = 1; frame < 6; frame++) {
+    FakeOutput::position = 2 * 2000 * frame;
+    S_Update();
+  }
+  int loops = 0;
+  for (const channel_t& c : s_channels) loops += c.pSfx && c.bLoopSound;
+  EXPECT_EQ(loops, 1);
+  EXPECT_NE(Left(s_paintedtime - 1), 0);
+
+  S_DisableSounds();
+  const int painted = s_paintedtime;
+  FakeOutput::position = 2 * 14000;
+  S_Update();
+  EXPECT_EQ(s_paintedtime, painted);
+}
+
+TEST_F(SoundUpdateTest, LipSyncGradesTheVoiceLevel) {
+  // Samples whose (s >> 8) squared is known: 0x1600 >> 8 = 22, squared 484; 0x1700: 529.
+  std::vector<int16_t> samples(2000, 0x1600);
+  for (int i = 1000; i < 2000; i++) samples[i] = 0x1700;
+  samples[1950] = 0x6000;
+  const sfxHandle_t h = Sound("sound/talk", samples);
+  ASSERT_GT(h, 0);
+  sfx_t* sfx = &s_knownSfx[h];
+  sfx->fMaxVol = 1000;
+  Cvar_Set("s_threshold1", "0.5");  // 500
+
+  auto measure = [&](int offset) {
+    S_StopSounds();
+    S_StartSound(nullptr, 12, 3, h);
+    channel_t* ch = nullptr;
+    for (channel_t& c : s_channels) {
+      if (c.pSfx) ch = &c;
+    }
+    ch->iStartSample = 10000 - offset;
+    s_soundtime = 9000;
+    next_amplitude = 0;
+    S_DoLipSynchs(10000);
+    return s_entityWavVol[12];
+  };
+  EXPECT_EQ(measure(0), -1);     // 484 < 500
+  EXPECT_EQ(measure(1000), 1);   // 529: at or above 500, below 4,000
+  // 150 samples before the end: two samples, 529 and 96^2 = 9,216, mean 4,872: grade 2.
+  EXPECT_EQ(measure(1850), 2);
+  EXPECT_EQ(measure(2000), 0);   // past the end
+  sfx->fMaxVol = 1;
+  EXPECT_EQ(measure(1000), 4);
+
+  // Between measurements the stored level is kept; a non-voice entity reads 0.
+  next_amplitude = s_soundtime + 800;
+  S_DoLipSynchs(10001);
+  EXPECT_EQ(s_entityWavVol[12], 4);
+  EXPECT_EQ(s_entityWavVol[13], 0);
+}
+
+TEST_F(SoundUpdateTest, ClearingTheBufferSilencesItAndEndsTheRawStream) {
+  std::fill(FakeOutput::buffer.begin(), FakeOutput::buffer.end(), 77);
+  s_rawend = 500;
+  S_ClearSoundBuffer();
+  EXPECT_EQ(s_rawend, 0);
+  for (short s : FakeOutput::buffer) ASSERT_EQ(s, 0);
+  // Muted, the buffer is left alone.
+  S_DisableSounds();
+  std::fill(FakeOutput::buffer.begin(), FakeOutput::buffer.end(), 77);
+  S_ClearSoundBuffer();
+  EXPECT_EQ(FakeOutput::buffer[5], 77);
+}
+
+}  // namespace
