@@ -17,6 +17,7 @@
 #include "core/cvar.h"
 #include "platform/platform.h"
 #include "support/level_builder.h"
+#include "support/run_program.h"
 #include "support/savegame_builder.h"
 #include "support/temp_tree.h"
 
@@ -230,44 +231,6 @@ TEST(ComStartupDeathTest, CoreCommandsAndTheSpeedsLog) {
 
 // The build's own program, which the test program is made to depend on.
 std::string ProgramPath() { return HALVEX_PROGRAM; }
-
-struct RunResult {
-  int status = -1;
-  std::string out;
-};
-
-RunResult RunProgram(const std::vector<std::string>& args) {
-  RunResult r;
-  int pipefd[2];
-  if (pipe(pipefd) != 0) {
-    return r;
-  }
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipefd[1], 1);
-    dup2(pipefd[1], 2);
-    close(pipefd[0]);
-    close(pipefd[1]);
-    std::vector<char*> argv;
-    for (const std::string& a : args) {
-      argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(pipefd[1]);
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(pipefd[0], buf, sizeof(buf))) > 0) {
-    r.out.append(buf, static_cast<size_t>(n));
-  }
-  close(pipefd[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return r;
-}
 
 class ProgramTest : public ::testing::Test {
  protected:

@@ -1,11 +1,13 @@
 // Writes the demo's base directory with the fixture builders: the level "maps/demo.bsp"
-// (the builders' room, with a player start) and the configuration files.
+// (the builders' room, with a player start), the configuration files and a few sounds.
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "support/level_builder.h"
+#include "support/wav_builder.h"
 
 namespace {
 
@@ -15,6 +17,19 @@ bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
+}
+
+// A tone of the given pitches one after another, each fading out, at 22,050 Hz.
+std::string Tones(std::initializer_list<double> hertz, double seconds) {
+  const int each = static_cast<int>(22050 * seconds);
+  std::vector<int16_t> samples;
+  for (double f : hertz) {
+    for (int i = 0; i < each; i++) {
+      const double fade = 1.0 - static_cast<double>(i) / each;
+      samples.push_back(static_cast<int16_t>(std::sin(i * f * 2 * M_PI / 22050) * 12000 * fade));
+    }
+  }
+  return MonoWav16(samples);
 }
 
 }  // namespace
@@ -35,6 +50,9 @@ int main(int argc, char** argv) {
       WriteFile(base / "maps/demo.bsp", level.Bytes()) &&
       WriteFile(base / "default.cfg",
                 "// Defaults of the demo base.\nseta com_maxfps 125\nset demo_loaded 1\n") &&
+      WriteFile(base / "sound/null.wav", MonoWav16(std::vector<int16_t>(64, 0))) &&
+      WriteFile(base / "sound/demo/chime.wav", Tones({523.25, 659.25, 783.99}, 0.25)) &&
+      WriteFile(base / "sound/demo/hum.wav", Tones({110.0}, 0.5)) &&
       WriteFile(base / "autoexec_sp.cfg",
                 "// Run after the user's configuration.\necho \"demo: autoexec_sp.cfg ran\"\n");
   if (!ok) {
