@@ -1,5 +1,6 @@
 // The 32 channels: which one a new sound takes, left and right volumes from the listener's
 // place and axes, and the frame's looping sounds merged into one channel per sound.
+#include <algorithm>
 #include <cstring>
 
 #include "sound/snd_local.h"
@@ -141,10 +142,10 @@ void S_SpatializeOrigin(const vec3_t origin, int master, int* left, int* right, 
     if (lscale < 0) lscale = 0;
     if (rscale < 0) rscale = 0;
   }
-  *left = static_cast<int>((lscale * factor) * master);
-  *right = static_cast<int>((rscale * factor) * master);
-  if (*left < 0) *left = 0;
-  if (*right < 0) *right = 0;
+  // A separation outside 0..1 would take a volume past 255 and the mixer's products past
+  // 32 bits.
+  *left = std::clamp(static_cast<int>((lscale * factor) * master), 0, 255);
+  *right = std::clamp(static_cast<int>((rscale * factor) * master), 0, 255);
 }
 
 void S_StartSound(const vec3_t origin, int entnum, int entchannel, sfxHandle_t sfxHandle) {

@@ -117,6 +117,14 @@ TEST_F(SoundChannelTest, SpatialisationNumbers) {
     EXPECT_NEAR(left, c.left, 1) << c.at[0] << " " << c.at[1] << " chan " << c.entchannel;
     EXPECT_NEAR(right, c.right, 1) << c.at[0] << " " << c.at[1] << " chan " << c.entchannel;
   }
+  // A separation outside 0..1 keeps the volumes within 0..255 (unclamped: 5 and 1 × 255).
+  Cvar_Set("s_separation", "3");
+  vec3_t right = {0, -100, 0};
+  int left = -1;
+  int rightVol = -1;
+  S_SpatializeOrigin(right, 255, &left, &rightVol, 0);
+  EXPECT_EQ(left, 255);
+  EXPECT_EQ(rightVol, 255);
 }
 
 TEST_F(SoundChannelTest, RespatialisationFreesInaudibleSoundsButKeepsVoices) {

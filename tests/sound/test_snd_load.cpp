@@ -326,3 +326,29 @@ TEST_F(SoundLoadTest, SoundListAndSoundInfoReportWhatIsLoaded) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SoundLoadTest, FindWavChunkReadsOnlyTheNextHeader) {
+  std::string bytes = "fmt ";
+  bytes += std::string("\x11\x00\x00\x00", 4);  // 17, rounded up to 18
+  bytes += std::string(18, 'x');
+  bytes += "data";
+  bytes += std::string("\x00\x00\x00\x10", 4);  // above 0x0FFFFFFF
+  bytes += "LIST";
+  WriteBase("music/chunks.wav", bytes);
+  fileHandle_t f = 0;
+  ASSERT_GT(FS_FOpenFileRead("music/chunks.wav", &f, qtrue), 0);
+  EXPECT_EQ(S_FindWavChunk(f, "fmt "), 18);
+  std::vector<char> skip(18);
+  FS_Read(skip.data(), 18, f);
+  EXPECT_EQ(S_FindWavChunk(f, "data"), 0);  // a length no file could hold
+  EXPECT_EQ(S_FindWavChunk(f, "LIST"), 0);  // only four bytes left
+  FS_FCloseFile(f);
+
+  ASSERT_GT(FS_FOpenFileRead("music/chunks.wav", &f, qtrue), 0);
+  EXPECT_EQ(S_FindWavChunk(f, "data"), 0);  // another id: no chunk is skipped
+  FS_FCloseFile(f);
+}
+
+}  // namespace
