@@ -269,7 +269,8 @@ void S_SoundInfo_f() {
     Com_Printf("%5d samplebits\n", dma.samplebits);
     Com_Printf("%5d submission_chunk\n", dma.submission_chunk);
     Com_Printf("%5d speed\n", dma.speed);
-    Com_Printf("0x%x dma buffer\n", static_cast<unsigned>(reinterpret_cast<uintptr_t>(dma.buffer)));
+    Com_Printf("0x%llx dma buffer\n",
+               static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(dma.buffer)));
     // No music plays yet, so dynamic music is never on.
     if (s_allowDynamicMusic && !s_allowDynamicMusic->integer) {
       Com_Printf("( Dynamic music inhibited (s_allowDynamicMusic == 0) )\n");

@@ -1,5 +1,8 @@
 // Tests of the channel choice, spatialisation, respatialisation, looping sounds and the
 // refusals of bad entities and handles.
+#include <functional>
+
+#include "core/com_print.h"
 #include "snd_fixture.h"
 #include "support/errors.h"
 
@@ -179,16 +182,28 @@ TEST_F(SoundChannelTest, LoopRequestsOfOneSoundShareOneChannel) {
 
 TEST_F(SoundChannelTest, BadEntitiesHandlesAndChannelsAreDropErrors) {
   vec3_t here = {0, 0, 0};
-  // With an origin the entity indexes the voice and lip-sync tables too.
-  EXPECT_EQ(CatchComError([&] { S_StartSound(here, 1024, 3, hum); }), ERR_DROP);
-  EXPECT_EQ(CatchComError([&] { S_StartSound(here, -1, 0, hum); }), ERR_DROP);
-  EXPECT_EQ(CatchComError([] { S_StartSound(nullptr, 5000, 0, 1); }), ERR_DROP);
-  EXPECT_EQ(CatchComError([] { S_StartSound(nullptr, 1, 0, 9999); }), ERR_DROP);
-  EXPECT_EQ(CatchComError([] { S_StartSound(nullptr, 1, -1, 1); }), ERR_DROP);
-  EXPECT_EQ(CatchComError([] { S_StartLocalSound(-1, 0); }), ERR_DROP);
-  EXPECT_EQ(CatchComError([&] { S_UpdateEntityPosition(1024, here); }), ERR_DROP);
-  EXPECT_EQ(CatchComError([&] { S_AddLoopingSound(1, here, here, 77, 0); }), ERR_DROP);
-  EXPECT_EQ(CatchComError([] { S_CIN_StopSound(-2); }), ERR_DROP);
+  // Each refusal is a drop error with its message; with an origin the entity number is
+  // checked too, since it indexes the voice and lip-sync tables.
+  auto dropMessage = [](const std::function<void()>& fn) {
+    const int level = CatchComError(fn);
+    return level == ERR_DROP ? std::string(com_errorMessage) : "level " + std::to_string(level);
+  };
+  EXPECT_EQ(dropMessage([&] { S_StartSound(here, 1024, 3, hum); }), "S_StartSound: bad entitynum 1024");
+  EXPECT_EQ(dropMessage([&] { S_StartSound(here, -1, 0, hum); }), "S_StartSound: bad entitynum -1");
+  EXPECT_EQ(dropMessage([] { S_StartSound(nullptr, 5000, 0, 1); }), "S_StartSound: bad entitynum 5000");
+  EXPECT_EQ(dropMessage([] { S_StartSound(nullptr, 1, 0, 9999); }),
+            "S_StartSound: handle 9999 out of range");
+  EXPECT_EQ(dropMessage([] { S_StartSound(nullptr, 1, -1, 1); }), "S_PickChannel: entchannel<0");
+  EXPECT_EQ(dropMessage([] { S_StartLocalSound(-1, 0); }), "S_StartLocalSound: handle -1 out of range");
+  EXPECT_EQ(dropMessage([&] { S_UpdateEntityPosition(1024, here); }),
+            "S_UpdateEntityPosition: bad entitynum 1024");
+  EXPECT_EQ(dropMessage([&] { S_AddLoopingSound(1, here, here, 77, 0); }),
+            "S_AddLoopingSound: handle 77 out of range");
+  EXPECT_EQ(dropMessage([] { S_StartLocalLoopingSound(77); }),
+            "S_StartLocalLoopingSound: handle 77 out of range");
+  EXPECT_EQ(dropMessage([&] { S_StartAmbientSound(here, 2000, 9, hum); }),
+            "S_StartAmbientSound: bad entitynum 2000");
+  EXPECT_EQ(dropMessage([] { S_CIN_StopSound(-2); }), "S_CIN_StopSound: handle -2 out of range");
   EXPECT_EQ(Busy(), 0);
   // A sound with no samples cannot loop.
   WriteBase("sound/empty.wav", [] {
@@ -199,7 +214,8 @@ TEST_F(SoundChannelTest, BadEntitiesHandlesAndChannelsAreDropErrors) {
   const sfxHandle_t empty = S_RegisterSound("sound/empty");
   CapturePrints([] {});
   ASSERT_GT(empty, 0);
-  EXPECT_EQ(CatchComError([&] { S_AddLoopingSound(1, here, here, empty, 0); }), ERR_DROP);
+  EXPECT_EQ(dropMessage([&] { S_AddLoopingSound(1, here, here, empty, 0); }),
+            "sound/empty has length 0");
 
   // Muted, nothing starts.
   S_DisableSounds();
