@@ -350,7 +350,10 @@ void IN_Frame() {
   if (!mouseinitialized) {
     return;
   }
-  SetGrab(IN_WantsGrab(cls.glConfig.isFullscreen != 0, Key_GetCatcher(), cls.state));
+  // Input reaches the game only through the active window, so only that window may keep the
+  // pointer from the desktop.
+  SetGrab(windowActive.load() &&
+          IN_WantsGrab(cls.glConfig.isFullscreen != 0, Key_GetCatcher(), cls.state));
   int dx = ring.mx.exchange(0);
   int dy = ring.my.exchange(0);
   if (dx || dy) {

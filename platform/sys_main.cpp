@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "core/core.h"
+#include "platform/glimp.h"
 #include "platform/platform.h"
 
 // ---- command line ----------------------------------------------------------------------
@@ -133,6 +134,14 @@ void Sys_Print(const char* text) {
 
 // ---- leaving the process ---------------------------------------------------------------
 
+// Closes the window and the devices in order. A display closed under a live GL context can
+// wait forever for the driver's threads, so the context goes first.
+static void CloseDevices() {
+  GLimp_Shutdown();
+  SNDDMA_Shutdown();
+  SDL_Quit();
+}
+
 void Sys_Error(const char* fmt, ...) {
   char text[1024];
   va_list ap;
@@ -148,13 +157,13 @@ void Sys_Error(const char* fmt, ...) {
     Sys_Print("\n");
   }
   // Nothing else is shut down, but a full-screen display must give the desktop back.
-  SDL_Quit();
+  CloseDevices();
   exit(3);
 }
 
 void Sys_Quit() {
   IN_Shutdown();
-  SDL_Quit();
+  CloseDevices();
   Com_ShutdownZoneMemory();
   fflush(stdout);
   exit(0);

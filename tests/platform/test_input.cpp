@@ -384,13 +384,18 @@ TEST_F(GlFocusInput, GrabbedMotionBecomesOneMouseEventAndFollowsTheConsole) {
   EXPECT_FALSE(SDL_GetRelativeMouseMode());
 }
 
-TEST_F(GlFocusInput, UnfocusedWindowTakesNoInput) {
+TEST_F(GlFocusInput, UnfocusedWindowTakesNoInputAndFreesThePointer) {
+  cls.state = CONN_ACTIVE;
+  Frame();
+  ASSERT_TRUE(IN_MouseActive());
   PushWindow(SDL_WINDOWEVENT_FOCUS_LOST);
   Frame();
+  EXPECT_FALSE(IN_MouseActive());
   PushKey(SDL_SCANCODE_A, true);
   EXPECT_TRUE(Frame().empty());
   PushWindow(SDL_WINDOWEVENT_FOCUS_GAINED);
   Frame();
+  EXPECT_TRUE(IN_MouseActive());
   PushKey(SDL_SCANCODE_A, true);
   EXPECT_EQ(Frame().size(), 1u);
 }
