@@ -102,6 +102,10 @@ bool MP3_HasTag(const byte* data, int length);  // the last 128 bytes begin with
 int MP3_ReadSpecialTagInfo(const byte* data, int length, const byte** tag, int* uncompressed,
                            float* maxvol);
 void MP3_InitCvars();
+// The loudest level (largest |sample| >> 8, 0..128) of 16-bit mono samples converted to the
+// output rate as loaded sounds are.
+float MP3_MeasureMaxVol(const byte* pcm, int samples, int inRate);
+void S_MP3_CalcVols_f();  // "mp3_calcvols [-rescan] [-stereo] <dir>"
 
 // ---- streams ----
 // held: the bytes actually at data when only the file's start is (music from disk); the
