@@ -1,5 +1,7 @@
-// Placeholder for the renderer's images, image files, raw pictures and screenshots, which are
-// not built yet: no picture is ever loaded. The images work deletes this file.
+// Placeholder for the renderer's images, raw pictures and screenshots, which are not built yet:
+// no texture is ever made (the picture files are read by tr_image_load.cpp). The images work
+// deletes this file.
+#include "renderer/tr_image_files.h"
 #include "renderer/tr_local.h"
 #include "renderer/tr_placeholder_slot.h"
 
@@ -8,7 +10,6 @@ GLuint nextTextureNumber = 1024;
 }
 
 void R_InitFogTable() {}
-void R_ImageLoader_Init() {}
 
 void R_InitImages() {
   R_SetColorMappings();
@@ -33,13 +34,8 @@ void R_ScreenShot_f() {}
 void R_ScreenShotPNG_f() {}
 void R_ScreenShotTGA_f() {}
 
-static void R_LoadImagePlaceholder(const char*, byte** pixels, int* width, int* height) {
-  *pixels = nullptr;
-  *width = *height = 0;
-}
-
 void R_FillImageSlots(rendererExport_t* re) {
-  re->LoadImage = R_LoadImagePlaceholder;
+  re->LoadImage = R_LoadImage;
   R_PLACEHOLDER_SLOT(re, RegisterImages_LevelLoadEnd);
   R_PLACEHOLDER_SLOT(re, DrawStretchRaw);
   R_PLACEHOLDER_SLOT(re, UploadCinematic);

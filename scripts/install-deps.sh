@@ -8,12 +8,12 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libminizip-dev libpng-dev libjpeg-dev libsdl2-dev libmpg123-dev
   libgl-dev libgl1-mesa-dri
-  # tests; ffmpeg encodes and decodes the reference films
-  xvfb xauth zip unzip ffmpeg
+  # tests; ffmpeg encodes and decodes the reference films, ImageMagick the reference pictures
+  xvfb xauth zip unzip ffmpeg imagemagick
   # tests and benchmarks: lame encodes the reference MP3s, mpg123 decodes them
   lame mpg123
-  # benchmarks: the peer of the collision traces
-  libbullet-dev
+  # benchmarks: the peers of the collision traces and of the picture readers
+  libbullet-dev libstb-dev
 )
 
 missing=()

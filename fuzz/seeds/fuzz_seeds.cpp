@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/bit_writer.h"
+#include "support/image_builder.h"
 #include "support/level_builder.h"
 #include "support/menu_builder.h"
 #include "support/mp3_builder.h"
@@ -105,7 +106,18 @@ int main(int argc, char** argv) {
   const std::string groups =
       "// music sets\nlevels\n{\n  name   demo\n  music  [ explore action ]\n  inner\n  {\n"
       "    key value with spaces\n  }\n}\n";
+  const std::string picture = PatternRGBA(16, 8, 5);
+  const std::string rgb = BottomUpRGB(picture, 16, 8);
+  const byte* rgbBytes = reinterpret_cast<const byte*>(rgb.data());
   const bool ok =
+      Seed(root, "image_tga", "raw24.tga", TgaOf(picture, 16, 8, 2, 24, false)) &&
+      Seed(root, "image_tga", "raw32top.tga", TgaOf(picture, 16, 8, 2, 32, true)) &&
+      Seed(root, "image_tga", "grey.tga", TgaOf(picture, 16, 8, 3, 8, true)) &&
+      Seed(root, "image_tga", "rle24.tga", TgaOf(picture, 16, 8, 10, 24, false)) &&
+      Seed(root, "image_tga", "rle32.tga", TgaOf(picture, 16, 8, 10, 32, false)) &&
+      Seed(root, "image_png", "rgb.png", EncodedPNG(rgb, 16, 8)) &&
+      Seed(root, "image_jpeg", "q90.jpg", R_EncodeJPG(90, 16, 8, rgbBytes, 0)) &&
+      Seed(root, "image_jpeg", "q50.jpg", R_EncodeJPG(50, 16, 8, rgbBytes, 0)) &&
       Seed(root, "fs_pk3", "stored.pk3", Archive(false)) &&
       Seed(root, "fs_pk3", "deflated.pk3", Archive(true)) &&
       Seed(root, "cm_load", "room.bsp", RoomLevel().Bytes()) &&

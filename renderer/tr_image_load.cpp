@@ -1,0 +1,150 @@
+// The loader registry and the picture readers and writers by file name, over the import table's
+// files and zone; the formats themselves are in tr_image_tga/jpg/png.cpp.
+#include <cstring>
+
+#include "renderer/tr_image_files.h"
+#include "renderer/tr_local.h"
+
+namespace {
+
+struct imageExtToLoaderMap_t {
+  const char* extension;
+  imageLoader_t loader;
+};
+
+imageExtToLoaderMap_t imageLoaders[MAX_IMAGE_LOADERS];
+int numImageLoaders;
+
+void* ZoneAlloc(size_t size, memtag_t tag) {
+  return ri.Malloc(static_cast<int>(size), tag, qfalse, 0);
+}
+void ZoneFree(void* block) { ri.Free(block); }
+const imageMemory_t zoneMemory = {ZoneAlloc, ZoneFree};
+
+const imageExtToLoaderMap_t* FindImageLoader(const char* extension) {
+  for (int i = 0; i < numImageLoaders; i++) {
+    if (!Y_stricmp(extension, imageLoaders[i].extension)) return &imageLoaders[i];
+  }
+  return nullptr;
+}
+
+// The file's bytes, freed through the import table when the reader is done with them.
+struct fileImage_t {
+  void* data = nullptr;
+  int length = -1;
+  explicit fileImage_t(const char* name) { length = ri.FS_ReadFile(name, &data); }
+  ~fileImage_t() {
+    if (data) ri.FS_FreeFile(data);
+  }
+  fileImage_t(const fileImage_t&) = delete;
+  fileImage_t& operator=(const fileImage_t&) = delete;
+  bool found() const { return data && length >= 0; }
+  const byte* bytes() const { return static_cast<const byte*>(data); }
+};
+
+}  // namespace
+
+bool IsPowerOfTwo(int n) { return (n & (n - 1)) == 0; }
+
+void R_ImageLoader_Init() {
+  std::memset(imageLoaders, 0, sizeof(imageLoaders));
+  numImageLoaders = 0;
+  R_ImageLoader_Add("jpg", LoadJPG);
+  R_ImageLoader_Add("png", LoadPNG);
+  R_ImageLoader_Add("tga", LoadTGA);
+}
+
+bool R_ImageLoader_Add(const char* extension, imageLoader_t loader) {
+  if (numImageLoaders >= MAX_IMAGE_LOADERS) {
+    ri.Printf(PRINT_DEVELOPER,
+              "R_AddImageLoader: Cannot add any more image loaders (maximum %d).\n",
+              MAX_IMAGE_LOADERS);
+    return false;
+  }
+  if (FindImageLoader(extension)) {
+    ri.Printf(PRINT_DEVELOPER,
+              "R_AddImageLoader: Image loader already exists for extension \"%s\".\n", extension);
+    return false;
+  }
+  imageLoaders[numImageLoaders++] = {extension, loader};
+  return true;
+}
+
+void R_LoadImage(const char* name, byte** pixels, int* width, int* height) {
+  *pixels = nullptr;
+  *width = *height = 0;
+  // The extension of the last path component only: "maps/a.b/lightmap" has none.
+  const imageExtToLoaderMap_t* tried = FindImageLoader(COM_GetExtension(name));
+  if (tried) {
+    tried->loader(name, pixels, width, height);
+    if (*pixels) return;
+  }
+  char base[MAX_QPATH];
+  COM_StripExtension(name, base, sizeof(base));
+  for (int i = 0; i < numImageLoaders; i++) {
+    if (&imageLoaders[i] == tried) continue;
+    char alternative[MAX_QPATH];
+    Com_sprintf(alternative, sizeof(alternative), "%s.%s", base, imageLoaders[i].extension);
+    imageLoaders[i].loader(alternative, pixels, width, height);
+    if (*pixels) return;
+  }
+}
+
+// Hands over the pixels, or reports why there are none once the file is freed.
+static void R_ReadImageFile(const char* name, bool (*decode)(const char*, const byte*, size_t,
+                                                      const imageMemory_t&, imageDecode_t*),
+                     byte** pixels, int* width, int* height) {
+  *pixels = nullptr;
+  *width = *height = 0;
+  imageDecode_t image;
+  {
+    fileImage_t file(name);
+    if (!file.found()) return;
+    decode(name, file.bytes(), file.length, zoneMemory, &image);
+  }
+  if (!image.warnings.empty()) ri.Printf(PRINT_WARNING, "%s", image.warnings.c_str());
+  if (image.pixels) {
+    *pixels = image.pixels;
+    *width = image.width;
+    *height = image.height;
+  } else if (image.drop) {
+    ri.Error(ERR_DROP, "%s", image.error.c_str());
+  } else {
+    ri.Printf(image.errorLevel, "%s", image.error.c_str());
+  }
+}
+
+void LoadTGA(const char* name, byte** pixels, int* width, int* height) {
+  R_ReadImageFile(name, R_DecodeTGA, pixels, width, height);
+}
+
+void LoadJPG(const char* name, byte** pixels, int* width, int* height) {
+  R_ReadImageFile(name, R_DecodeJPG, pixels, width, height);
+}
+
+void LoadPNG(const char* name, byte** pixels, int* width, int* height) {
+  R_ReadImageFile(name, R_DecodePNG, pixels, width, height);
+}
+
+bool RE_SaveJPG(const char* fileName, int quality, int width, int height, const byte* pixels,
+                int padding) {
+  std::string file = R_EncodeJPG(quality, width, height, pixels, padding);
+  if (file.empty()) return false;
+  ri.FS_WriteFile(fileName, file.data(), static_cast<int>(file.size()));
+  return true;
+}
+
+namespace {
+bool WriteToHandle(void* user, const byte* data, size_t length) {
+  fileHandle_t f = *static_cast<fileHandle_t*>(user);
+  return ri.FS_Write(data, static_cast<int>(length), f) == static_cast<int>(length);
+}
+}  // namespace
+
+int RE_SavePNG(const char* fileName, const byte* pixels, int width, int height, int bytesPerPixel) {
+  fileHandle_t f = ri.FS_FOpenFileWrite(fileName, qtrue);
+  if (!f) return -1;
+  bool ok = R_EncodePNG(WriteToHandle, &f, pixels, width, height, bytesPerPixel);
+  ri.FS_FCloseFile(f);
+  return ok ? 0 : -1;
+}
