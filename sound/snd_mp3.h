@@ -1,8 +1,12 @@
 // MP3 samples and streams inside the sound system: the frame-at-a-time decoder layer over
-// libmpg123, whole-file validity, size and decode, the ID3v1 entries, and streams.
+// libmpg123, whole-file validity, size and decode, the ID3v1 entries, and streams; and the
+// dynamic music's data, whose pieces are MP3 streams.
 #pragma once
 
+#include <map>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 #include "core/core.h"
 
@@ -145,3 +149,59 @@ int MP3Stream_Rewind(mp3Channel_t* ch);
 int MP3Stream_GetSamples(mp3Channel_t* ch, int startSample, int count, short* out,
                          qboolean stereo);
 int MP3Stream_SeekTo(mp3Channel_t* ch, float seconds);
+
+// ---- dynamic music data ("ext_data/dms.dat") ----
+enum MusicState_e {
+  eMusic_Explore,
+  eMusic_Action,
+  eMusic_Boss,
+  eMusic_Death,
+  eMusic_ActionTrans0,
+  eMusic_ActionTrans1,
+  eMusic_ActionTrans2,
+  eMusic_ActionTrans3,
+  eMusic_ExploreTrans0,
+  eMusic_ExploreTrans1,
+  eMusic_ExploreTrans2,
+  eMusic_ExploreTrans3,
+  eMusic_Explicit,
+  eMusic_Silence,
+  eMusic_Fade,
+  eMusic_NUMBEROF
+};
+
+constexpr int MUSIC_NAME_SIZE = 64;
+constexpr int MUSIC_MAX_EXITS = 4;
+struct MusicExitPoint_t {
+  char sNextFile[MUSIC_NAME_SIZE];
+  char sNextMark[MUSIC_NAME_SIZE];
+};
+struct MusicExitTime_t {
+  float fTime;
+  int iExitPoint;
+};
+struct MusicNameLess {
+  bool operator()(const std::string& a, const std::string& b) const;  // ignoring case
+};
+struct MusicFile_t {
+  char sBaseName[MUSIC_NAME_SIZE];
+  std::map<std::string, float, MusicNameLess> mapEntryMarkers;
+  std::vector<MusicExitPoint_t> vExitPoints;
+  std::vector<MusicExitTime_t> vExitTimes;  // sorted by time once read
+};
+
+void Music_SetLevelName(const char* psLevelName);
+int Music_DynamicDataAvailable(const char* psDynamicMusicLabel);
+// The level's data read from the text of a dms.dat (the unit under Music_DynamicDataAvailable).
+bool Music_ParseLeveldataFromText(const char* text, int length, const char* level);
+const char* Music_GetFileNameForState(MusicState_e eMusicState);
+int Music_StateIsTransition(MusicState_e eMusicState);
+int Music_StateCanBeInterrupted(MusicState_e eMusicState, MusicState_e eProposedMusicState);
+int Music_AllowedToTransition(float fPlayingTimeElapsed, MusicState_e eMusicState,
+                              MusicState_e* peNewMusicState, float* pfNewTrackEntryTime);
+float Music_GetRandomEntryTime(MusicState_e eMusicState);
+const char* Music_GetLevelSetName();
+const char* Music_BaseStateToString(MusicState_e eMusicState, bool bDebugPrintQuery = false);
+MusicFile_t* Music_GetBaseMusicFile(const char* psMusicState);
+// Whether a piece's file exists; S_FileExists unless a test or fuzz target sets another.
+extern int (*Music_FileExists)(const char* psFilename);

@@ -3,7 +3,6 @@
 // the music and ambient sets land.
 #include "sound/snd_local.h"
 
-void Music_SetLevelName(const char*) {}
 void S_RestartMusic() {}
 void AS_ParseSets() {}
 void S_StartBackgroundTrack(const char*, const char*, int) {}

@@ -11,6 +11,7 @@
 #include "support/level_builder.h"
 #include "support/menu_builder.h"
 #include "support/mp3_builder.h"
+#include "support/music_data_builder.h"
 #include "support/roq_writer.h"
 #include "support/savegame_builder.h"
 #include "support/skeletal_builder.h"
@@ -142,7 +143,9 @@ int main(int argc, char** argv) {
       Seed(root, "wav_load", "mono16.wav", std::string(1, '\1') + MonoWav16({0, 900, -900, 32767})) &&
       Seed(root, "wav_load", "mono8_11k.wav", std::string(1, '\2') + EightBitWav()) &&
       Seed(root, "wav_load", "data_first.wav", std::string(1, '\0') + DataFirstWav()) &&
-      Mp3Seeds(root);
+      Mp3Seeds(root) &&
+      Seed(root, "music_data", "demo_crlf.dat", std::string(1, '\0') + SampleMusicData()) &&
+      Seed(root, "music_data", "alias_lf.dat", std::string(1, '\1') + SampleMusicData("\n"));
   if (!ok) {
     std::fprintf(stderr, "fuzz_seeds: could not write below %s\n", argv[1]);
     return 1;
