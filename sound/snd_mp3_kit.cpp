@@ -106,9 +106,9 @@ const byte* HeldFrame(const MP3STREAM* s, int pos, int* bytes) {
 }
 
 // A handle of the stream's own, rebuilt to the state it would have after its frames so far:
-// the frames before its position are decoded and thrown away. Priming a number of frames
-// that is a multiple of 8 short of the stream's count keeps the synthesis filter's buffer
-// rotation where a continuous decode has it, so the output matches to the sample.
+// the frames before its position (enough to refill the bit reservoir and the filters) are
+// decoded and thrown away. Their number differs from the stream's frame count by a multiple
+// of 8, so the synthesis filter's buffer rotation also stands where a continuous decode has it.
 poolSlot_t* BindHandle(MP3STREAM* s) {
   mp3Decoder_t& k = s->kit;
   if (k.iBindSlot >= 0 && k.iBindSlot < kPoolSlots) {
