@@ -8,7 +8,6 @@ shader_t defaultShader;
 }
 
 void ShaderEntryPtrs_Clear() {}
-void R_NoiseInit() {}
 
 void R_InitShaders() {
   defaultShader = shader_t{};

@@ -64,7 +64,10 @@ extern rendererImport_t ri;
 
 // Entity render flags the back end reads.
 #define REFFX_SHORT_DEPTH 0x8
+#define REFFX_FIRST_PERSON 0x4
 #define REFFX_DEPTH_HACK 0x10
+#define REFFX_DISINTEGRATE1 0x40000
+#define REFFX_DISINTEGRATE2 0x80000
 #define REFFX_DISTORTION 0x400000
 
 typedef struct image_s {
@@ -76,20 +79,129 @@ typedef struct image_s {
   struct image_s* next;  // the order of the image map
 } image_t;
 
+#define MAX_SHADER_DEFORMS 3
+#define TR_MAX_TEXMODS 4
+#define NUM_TEXTURE_BUNDLES 2
+#define MAX_IMAGE_ANIMATIONS 32
+#define MAX_LIGHTMAP_STYLES 4
+
+// Wave functions.
+typedef enum { GF_NONE, GF_SIN, GF_SQUARE, GF_TRIANGLE, GF_SAWTOOTH, GF_INVERSE_SAWTOOTH, GF_NOISE, GF_RAND } genFunc_t;
+
+typedef enum {
+  CGEN_BAD, CGEN_IDENTITY_LIGHTING, CGEN_IDENTITY, CGEN_SKIP, CGEN_ENTITY, CGEN_ONE_MINUS_ENTITY,
+  CGEN_EXACT_VERTEX, CGEN_VERTEX, CGEN_ONE_MINUS_VERTEX, CGEN_WAVEFORM, CGEN_LIGHTING_DIFFUSE,
+  CGEN_LIGHTING_DIFFUSE_ENTITY, CGEN_FOG, CGEN_CONST, CGEN_LIGHTMAPSTYLE,
+} colorGen_t;
+
+typedef enum {
+  AGEN_IDENTITY, AGEN_SKIP, AGEN_ENTITY, AGEN_ONE_MINUS_ENTITY, AGEN_VERTEX, AGEN_ONE_MINUS_VERTEX,
+  AGEN_LIGHTING_SPECULAR, AGEN_WAVEFORM, AGEN_PORTAL, AGEN_BLEND, AGEN_CONST, AGEN_DOT,
+  AGEN_ONE_MINUS_DOT,
+} alphaGen_t;
+
+typedef enum {
+  TCGEN_BAD, TCGEN_IDENTITY, TCGEN_LIGHTMAP, TCGEN_LIGHTMAP1, TCGEN_LIGHTMAP2, TCGEN_LIGHTMAP3,
+  TCGEN_TEXTURE, TCGEN_ENVIRONMENT_MAPPED, TCGEN_FOG, TCGEN_VECTOR,
+} texCoordGen_t;
+
+typedef enum {
+  TMOD_NONE, TMOD_TRANSFORM, TMOD_TURBULENT, TMOD_SCROLL, TMOD_SCALE, TMOD_STRETCH, TMOD_ROTATE,
+  TMOD_ENTITY_TRANSLATE,
+} texMod_t;
+
+typedef enum {
+  DEFORM_NONE, DEFORM_WAVE, DEFORM_NORMALS, DEFORM_BULGE, DEFORM_MOVE, DEFORM_PROJECTION_SHADOW,
+  DEFORM_AUTOSPRITE, DEFORM_AUTOSPRITE2, DEFORM_TEXT0, DEFORM_TEXT7 = DEFORM_TEXT0 + 7,
+} deform_t;
+
 typedef struct {
-  image_t* image;
+  int func;  // genFunc_t
+  float base, amplitude, phase, frequency;
+} waveForm_t;
+
+typedef struct {
+  int type;  // texMod_t
+  waveForm_t wave;
+  float matrix[2][2];
+  float translate[2];  // scroll speeds, scale factors, or the rotation speed in [0]
+} texModInfo_t;
+
+typedef struct {
+  int deformation;  // deform_t
+  vec3_t moveVector;
+  waveForm_t deformationWave;
+  float deformationSpread;
+  float bulgeWidth, bulgeHeight, bulgeSpeed;
+} deformStage_t;
+
+typedef struct {
+  image_t* image[MAX_IMAGE_ANIMATIONS];  // one image, or the frames of an animated map
+  int tcGen;                             // texCoordGen_t
+  vec3_t* tcGenVectors;                  // two vectors for tcGen vector
+  texModInfo_t* texMods;
+  short numTexMods;
+  short numImageAnimations;
+  float imageAnimationSpeed;
+  bool isLightmap, oneShotAnimMap, isVideoMap;
+  int videoMapHandle;
+} textureBundle_t;
+
+typedef struct surfaceSprite_s surfaceSprite_t;
+
+typedef struct {
+  bool active;
+  bool isDetail;
+  byte order;
+  byte lightStyle;
+  textureBundle_t bundle[NUM_TEXTURE_BUNDLES];
+  waveForm_t rgbWave;
+  int rgbGen;  // colorGen_t
+  waveForm_t alphaWave;
+  int alphaGen;  // alphaGen_t
+  byte constColor[4];
   uint32_t stateBits;
+  int fogAdjust;
+  int glFogColorOverride;
+  surfaceSprite_t* surfaceSprite;
+  bool glow;
 } shaderStage_t;
+
+typedef struct {
+  float cloudHeight;
+  image_t* outerbox[6];
+} skyParms_t;
+
+typedef struct {
+  vec3_t color;
+  float depthForOpaque;
+} fogParms_t;
 
 typedef struct shader_s {
   char name[MAX_QPATH];
+  int lightmapIndex[MAX_LIGHTMAP_STYLES];
+  byte styles[MAX_LIGHTMAP_STYLES];
   int index;
   int sortedIndex;
   float sort;
+  int surfaceFlags;
+  int contentFlags;
+  bool defaulted;
+  bool fromScript;
+  bool entityMergable;
+  skyParms_t* sky;
+  fogParms_t* fogParms;
+  float portalRange;
+  int multitextureMode;
+  int cullMode;
+  bool polygonOffset, noMipMaps, noPicMip, noTC;
+  int fogPass;
+  deformStage_t* deforms[MAX_SHADER_DEFORMS];
+  short numDeforms;
   int numStages;
   shaderStage_t* stages[MAX_SHADER_STAGES];
   bool hasGlow;
-  bool entityMergable;
+  struct shader_s* next;
 } shader_t;
 
 typedef struct {
@@ -137,8 +249,18 @@ typedef struct {
     vec3_t origin;
     float radius;
     float shaderTime;
+    vec3_t oldOrigin;
+    byte shaderRGBA[4];
+    float rotation;  // the disintegration's start time
+    float shaderTexCoord[2];
+    qhandle_t hModel;
+    void* skeletalInstance;
   } e;
   int needDlights;
+  vec3_t lightDir;  // the entity's lighting, in its own frame
+  vec3_t ambientLight;
+  int ambientLightInt;  // the ambient light packed as four bytes
+  vec3_t directedLight;
 } trRefEntity_t;
 
 typedef enum {
@@ -168,6 +290,8 @@ typedef struct {
     vec3_t color;
     float depthForOpaque;
   } parms;
+  bool hasSurface;  // a visible side bounds the fog
+  float surface[4];  // its plane: normal and distance
 } fog_t;
 
 // A loaded world, as far as this part of the renderer reads it.
@@ -357,8 +481,13 @@ extern backEndState_t backEnd;
 typedef struct {
   uint32_t indexes[SHADER_MAX_INDEXES];
   float xyz[SHADER_MAX_VERTEXES][4];
-  float texCoords[SHADER_MAX_VERTEXES][2][2];
+  float normal[SHADER_MAX_VERTEXES][4];
+  // slot 0 the base coordinates, slots 1-4 the lightmap coordinates of the four light styles
+  float texCoords[SHADER_MAX_VERTEXES][1 + MAX_LIGHTMAP_STYLES][2];
   byte vertexColors[SHADER_MAX_VERTEXES][4];
+  // what the stage being drawn computes: its colours and its two bundles' coordinates
+  byte stageColors[SHADER_MAX_VERTEXES][4];
+  float stageTexCoords[NUM_TEXTURE_BUNDLES][SHADER_MAX_VERTEXES][2];
   shader_t* shader;
   int fogNum;
   int numIndexes;

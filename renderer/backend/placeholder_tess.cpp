@@ -24,14 +24,14 @@ void RB_EndSurface() {
   if (tess.numIndexes == 0 || !tess.shader) return;
   const shader_t* shader = tess.shader;
   if (shader->numStages > 0 && shader->stages[0]) {
-    GL_Bind(shader->stages[0]->image);
+    GL_Bind(shader->stages[0]->bundle[0].image[0]);
     GL_State(shader->stages[0]->stateBits);
   }
   qgl.EnableClientState(GL_COLOR_ARRAY);
   qgl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
   qgl.VertexPointer(3, GL_FLOAT, 16, tess.xyz);
   qgl.ColorPointer(4, GL_UNSIGNED_BYTE, 0, tess.vertexColors);
-  qgl.TexCoordPointer(2, GL_FLOAT, 16, tess.texCoords);
+  qgl.TexCoordPointer(2, GL_FLOAT, sizeof(tess.texCoords[0]), tess.texCoords);
   qgl.DrawElements(GL_TRIANGLES, tess.numIndexes, GL_UNSIGNED_INT, tess.indexes);
   qgl.DisableClientState(GL_COLOR_ARRAY);
   qgl.DisableClientState(GL_TEXTURE_COORD_ARRAY);

@@ -28,7 +28,7 @@ byte ColorByte(float c) {
 
 image_t* FirstStageImage(const shader_t* shader) {
   if (!shader || shader->numStages == 0 || !shader->stages[0]) return nullptr;
-  return shader->stages[0]->image;
+  return shader->stages[0]->bundle[0].image[0];
 }
 
 }  // namespace

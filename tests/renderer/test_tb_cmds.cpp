@@ -112,7 +112,7 @@ struct StagedShader {
   shader_t shader = {};
   StagedShader() {
     image.texnum = 77;
-    stage.image = &image;
+    stage.bundle[0].image[0] = &image;
     stage.stateBits = GLS_SRCBLEND_ONE | GLS_DSTBLEND_ONE;
     shader.numStages = 1;
     shader.stages[0] = &stage;
