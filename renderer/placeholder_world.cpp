@@ -3,15 +3,8 @@
 #include "renderer/tr_local.h"
 #include "renderer/tr_placeholder_slot.h"
 
-// Turns the engine's axes (x forward, z up) into GL's (z towards the viewer, y up).
-float s_flipMatrix[16] = {0, 0, -1, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1};
-
 void R_InitNextFrame() { backEndData->commands.used = 0; }
 void RE_ClearScene() {}
-
-void R_RotateForEntity(const trRefEntity_t*, const viewParms_t* viewParms, orientationr_t* orient) {
-  *orient = viewParms->world;
-}
 
 void R_TransformDlights(int, dlight_t*, orientationr_t*) {}
 

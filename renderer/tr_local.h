@@ -239,13 +239,34 @@ typedef struct {
   float fovX, fovY;
   float projectionMatrix[16];
   cplane_t portalPlane;
+  cplane_t frustum[5];  // left, right, bottom, top, far
+  vec3_t visBounds[2];  // of the world leaves found visible
   float zFar;
 } viewParms_t;
 
-// What the back end reads of a scene entity.
+// Kinds of scene entity.
+enum {
+  REFENT_MODEL,
+  REFENT_RESERVED,
+  REFENT_SPRITE,
+  REFENT_ORIENTED_QUAD,
+  REFENT_LINE,
+  REFENT_ELECTRICITY,
+  REFENT_CYLINDER,
+  REFENT_REVOLVED,
+  REFENT_BEAM,
+  REFENT_BLADE_GLOW,
+  REFENT_PORTAL_SURFACE,
+  REFENT_PROFILED_SHAPE,
+};
+
+// What the back end and the view geometry read of a scene entity.
 typedef struct {
   struct {
+    int reType;
     int renderfx;
+    vec3_t axis[3];  // forward, left, up
+    int scaledAxes;  // nonzero when the axes are not unit length
     vec3_t origin;
     float radius;
     float shaderTime;
@@ -660,9 +681,11 @@ void R_ShaderList_f();
 // world and scene (placeholder_world.cpp)
 void R_InitNextFrame();
 void RE_ClearScene();
+void R_TransformDlights(int count, dlight_t* dl, orientationr_t* orient);
+
+// view geometry (tr_view.cpp; the rest in tr_world.h)
 void R_RotateForEntity(const trRefEntity_t* ent, const viewParms_t* viewParms,
                        orientationr_t* orient);
-void R_TransformDlights(int count, dlight_t* dl, orientationr_t* orient);
 extern float s_flipMatrix[16];
 
 // models and skins (placeholder_models.cpp)

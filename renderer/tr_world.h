@@ -43,3 +43,30 @@ srfGridMesh_t* R_SubdividePatchToGrid(int width, int height, const drawVert_t* p
 void LerpDrawVert(const drawVert_t* a, const drawVert_t* b, drawVert_t* out);
 // Transposes the height x width region of a working grid in place.
 void Transpose(int width, int height, drawVert_t ctrl[MAX_GRID_SIZE][MAX_GRID_SIZE]);
+
+// ---- view geometry and culling (tr_view.cpp) ---------------------------------------------
+
+#define CULL_INSIDE 0    // wholly inside the frustum
+#define CULL_CROSSING 1  // crossing at least one plane
+#define CULL_OUTSIDE 2   // wholly outside one plane
+
+// The current model entity's own transform, before the view's.
+extern float preTransEntMatrix[16];
+
+// out = a x b, 16-float matrices in GL's layout.
+void myGlMultMatrix(const float* a, const float* b, float* out);
+// These work on tr.viewParms, whose orient holds the eye and its axes.
+void R_RotateForViewer();
+void R_SetupProjection();
+void R_SetupFrustum();
+// A box in the current orientation's frame against the view's five planes.
+int R_CullLocalBox(const vec3_t bounds[2]);
+int R_CullPointAndRadius(const vec3_t point, float radius);
+int R_CullLocalPointAndRadius(const vec3_t point, float radius);
+void R_LocalNormalToWorld(const vec3_t local, vec3_t world);
+void R_LocalPointToWorld(const vec3_t local, vec3_t world);
+void R_WorldToLocal(const vec3_t world, vec3_t local);
+void R_WorldNormalToEntity(const vec3_t world, vec3_t entity);
+void R_TransformModelToClip(const vec3_t src, const float* modelMatrix, const float* projectionMatrix,
+                            vec4_t eye, vec4_t dst);
+void R_TransformClipToWindow(const vec4_t clip, const viewParms_t* view, vec4_t normalized, vec4_t window);
