@@ -9,7 +9,6 @@ namespace {
 GLuint nextTextureNumber = 1024;
 }
 
-void R_InitFogTable() {}
 
 void R_InitImages() {
   R_SetColorMappings();
@@ -24,7 +23,6 @@ void R_DeleteTextures() {
 
 GLuint R_NextTextureNumber() { return nextTextureNumber++; }
 void GL_TextureMode(const char*) {}
-void R_SetColorMappings() {}
 int R_SumOfUsedImages(qboolean) { return 0; }
 image_t* R_FindImageFile(const char*, qboolean, qboolean, qboolean, int) { return nullptr; }
 image_t* R_FirstImage() { return nullptr; }

@@ -1,5 +1,6 @@
 // The picture files: TGA, JPEG and PNG readers over bytes, the JPEG and PNG writers, and the
 // loader registry that finds a file by extension. Pixels out are RGBA, rows from the top.
+// Also the image helpers that need no GL: colour tables, the fog factor, the mip filter.
 #pragma once
 
 #include <cstddef>
@@ -64,3 +65,13 @@ int RE_SaveJPGToBuffer(byte* buffer, size_t bufferSize, int quality, int width, 
 bool RE_SaveJPG(const char* fileName, int quality, int width, int height, const byte* pixels,
                 int padding);
 int RE_SavePNG(const char* fileName, const byte* pixels, int width, int height, int bytesPerPixel);
+
+// The light tables R_SetColorMappings fills: screen gamma (with the overbright shift) and the
+// texture intensity.
+extern byte s_gammatable[256];
+extern byte s_intensitytable[256];
+void R_GammaCorrect(byte* buffer, int bufSize);
+// The fog density at distance s and height t into the fog, both 0..1.
+float R_FogFactor(float s, float t);
+// Halves an RGBA picture in place; the caller halves the sides.
+void R_MipMap(byte* in, int width, int height);
