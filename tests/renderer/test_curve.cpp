@@ -106,23 +106,27 @@ TEST_F(Curve, ArchKeepsRefinedColumnsAndDropsStraightRows) {
 }
 
 TEST_F(Curve, TallPatchComesOutTransposedWithRowsReversed) {
-  // The arch turned on its side: curved across the rows, straight across the columns.
+  // Straight across the columns; down the rows the arch, then a flatter one (error 4, kept).
   std::vector<std::vector<float>> xyz;
-  const float rows[3][2] = {{0, 0}, {16, 16}, {32, 0}};
-  for (int r = 0; r < 3; r++) {
-    for (int c = 0; c < 3; c++) xyz.push_back({8.0f * c, rows[r][0], rows[r][1]});
+  const float rows[5][2] = {{0, 0}, {16, 16}, {32, 0}, {40, 8}, {48, 0}};
+  for (const auto& row : rows) {
+    for (int c = 0; c < 3; c++) xyz.push_back({8.0f * c, row[0], row[1]});
   }
   const std::vector<drawVert_t> points = Points(xyz);
-  const srfGridMesh_t* grid = R_SubdividePatchToGrid(3, 3, points.data());
-  ASSERT_EQ(grid->width, 5);
+  const srfGridMesh_t* grid = R_SubdividePatchToGrid(3, 5, points.data());
+  ASSERT_EQ(grid->width, 7);
   ASSERT_EQ(grid->height, 2);
-  const float curve[5][2] = {{32, 0}, {24, 6}, {16, 8}, {8, 6}, {0, 0}};
-  for (int r = 0; r < 2; r++) {
-    for (int c = 0; c < 5; c++) {
-      ExpectVec(grid->verts[r * 5 + c].xyz, 16.0f * r, curve[c][0], curve[c][1], "turned point");
+  // Each output row runs down the patch from its last control row to its first.
+  const float curve[7][2] = {{48, 0}, {40, 4}, {32, 0}, {24, 6}, {16, 8}, {8, 6}, {0, 0}};
+  const float half = 1.0f / std::sqrt(3.2f);
+  const float columnErrors[7] = {0, 0.25f, 0, half, 0.125f, half, 0};
+  for (int c = 0; c < 7; c++) {
+    EXPECT_NEAR(grid->columnErrors[c], columnErrors[c], 1e-5f) << "column " << c;
+    for (int r = 0; r < 2; r++) {
+      ExpectVec(grid->verts[r * 7 + c].xyz, 16.0f * r, curve[c][0], curve[c][1], "turned point");
     }
   }
-  EXPECT_NEAR(grid->columnErrors[2], 0.125f, 1e-6f);
+  EXPECT_EQ(grid->rowErrors[0], 0.0f);
   EXPECT_EQ(grid->rowErrors[1], 0.0f);
 }
 
