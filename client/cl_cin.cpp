@@ -22,3 +22,5 @@ int CIN_RunCinematic(int) { return FILM_ENDED; }
 void CIN_DrawCinematic(int) {}
 void CIN_SetExtents(int, int, int, int, int) {}
 void CIN_UploadCinematic(int) {}
+int CL_InGameCinematicOnStandBy() { return 0; }
+void SCR_DrawCinematic() {}

@@ -2,6 +2,8 @@
 // the snapshot the parser keeps, input buttons, and the operations its files call of each other.
 #pragma once
 
+#include <array>
+
 #include "client/client.h"
 #include "core/core.h"
 #include "shared/cg_public.h"
@@ -179,18 +181,93 @@ void CL_RefPrintf(int printLevel, const char* fmt, ...) Q_PRINTF_LIKE(2, 3);
 // Fills the 62 slots handed to GetRefAPI.
 void CL_FillRendererImports(rendererImport_t* ri);
 
-// ---- cl_keys.cpp, cl_console.cpp, cl_scrn.cpp: what the connection paths need -----------
-void Key_ClearStates();
+// ---- cl_keys.cpp ----------------------------------------------------------------------------
+// One row of the key-name table.
+typedef struct {
+  unsigned short stateIndex;  // where the key's down flag and binding live
+  unsigned short lower;       // lower-case character; 0 when the key has none
+  const char* name;           // as typed in "bind"; null when unnamed
+  int keynum;                 // the number the name stands for
+} keyname_t;
+extern const std::array<keyname_t, MAX_KEYS> keynames;
+
+void CL_KeyDownEvent(int key, unsigned time);
+void CL_ParseBinding(int key, qboolean down, unsigned time);
+const char* Key_KeynumToAscii(int keynum);
+// For tests: no key down, no binding, no catcher, overstrike off.
+void Key_ResetState();
+
+// ---- cl_field.cpp ---------------------------------------------------------------------------
+#define COMMAND_HISTORY 32  // a power of two
+extern field_t g_consoleField;
+extern field_t historyEditLines[COMMAND_HISTORY];
+extern int nextHistoryLine;
+extern int historyLine;
+extern int g_console_field_width;
+
+void Console_Key(int key);
+void Field_CharEvent(field_t* edit, int ch);
+void Field_KeyDownEvent(field_t* edit, int key);
+void Field_Draw(field_t* edit, int x, int y, int width, int showCursor, int noColorEscape);
+// Clears the console line and the history, each at the console's width.
+void Con_ResetEditLines();
+
+// ---- cl_console.cpp -------------------------------------------------------------------------
+#define CON_TEXTSIZE 0x30000  // cells of the scroll-back
+#define CON_BLANK 0x0720      // white blank
+
+typedef struct {
+  int started;
+  unsigned short cells[CON_TEXTSIZE];  // colour index in the high byte, character in the low
+  int writeLine;                        // line n lives at row n modulo lineCount
+  int writeColumn;
+  int bottomLine;  // drawn at the bottom of the open console
+  int columns;
+  int lineCount;
+  float scaleX;  // 640 / video width
+  float scaleY;  // 480 / video height
+  float shownFraction;
+  float targetFraction;
+  int shownHeight;
+  int lineTimes[4];  // real time a line was last written, by line number modulo 4; 0 none
+  vec4_t promptColor;
+} console_t;
+extern console_t con;
+extern const vec4_t console_color;
+
 void Con_Init();
 void Con_Close();
 void Con_ClearNotify();
 void Con_RunConsole();
+void Con_CheckResize();
+void Con_DrawConsole();
+void Con_ToggleConsole_f();
+void Con_PageUp();
+void Con_PageDown();
+void Con_Top();
+void Con_Bottom();
+// The console line's width, given to it whenever it is reset; set when the renderer starts.
 void Con_SetFieldWidth(int widthInChars);
+// For tests: the buffer back to before the first print, closed.
+void Con_ResetState();
+
+// ---- cl_scrn.cpp ----------------------------------------------------------------------------
 void SCR_Init();
 void SCR_UpdateScreen();
+void SCR_DrawScreenField(stereoFrame_t stereo);
 void SCR_DebugGraph(float value, int color);
+void SCR_DrawDebugGraph();
 // The 512x512 picture of the game behind the menus, 3 bytes a pixel (1 MiB cache).
 byte* SCR_GetScreenshot(qboolean* qValid);
+// 2D drawing through re; each does nothing while the table has no such slot.
+void SCR_SetColor(const float* rgba);
+void SCR_StretchPic(float x, float y, float w, float h, float s1, float t1, float s2, float t2,
+                    qhandle_t shader);
+void SCR_DrawPic(float x, float y, float width, float height, qhandle_t shader);
+// 8x16 characters placed in pixels of the video mode.
+void SCR_DrawSmallChar(int x, int y, int ch);
+void SCR_DrawSmallStringExt(int x, int y, const char* string, const float* setColor,
+                            qboolean forceColor, qboolean noColorEscape);
 
 // ---- cl_cin.cpp: the film entry points the client and its traps call ----------------------
 int CL_CheckPendingCinematic();
@@ -205,3 +282,5 @@ int CIN_RunCinematic(int handle);
 void CIN_DrawCinematic(int handle);
 void CIN_SetExtents(int handle, int x, int y, int w, int h);
 void CIN_UploadCinematic(int handle);
+int CL_InGameCinematicOnStandBy();
+void SCR_DrawCinematic();

@@ -4,6 +4,7 @@
 #include "core/core.h"
 #include "core/net.h"
 #include "shared/cg_public.h"
+#include "shared/q_keycodes.h"
 #include "shared/tr_public.h"
 
 // The client's connection state (cls.state).
@@ -68,6 +69,17 @@ void Key_KeynameCompletion(void (*callback)(const char* s));
 // The key catchers; a change releases every held key.
 int Key_GetCatcher();
 void Key_SetCatcher(int catcher);
+// Key state and bindings, as the menus use them. A letter's state and binding live under its
+// upper-case number; numbers outside 0-319 read as up and unbound and are never stored.
+void Key_ClearStates();
+int Key_IsDown(int keynum);
+const char* Key_GetBinding(int keynum);  // under the number itself; may be null
+void Key_SetBinding(int keynum, const char* binding);
+int Key_StringToKeynum(const char* str);  // -1 when the text names no key
+// The returned text may live in one small buffer that the next name overwrites.
+const char* Key_KeynumToString(int keynum);
+int Key_GetOverstrikeMode();
+void Key_SetOverstrikeMode(int state);
 
 // The client-game half of the game-logic module: the engine's system-call entry handed to
 // the module's dllEntry, the client game's shutdown, and stopping a cinematic by handle.

@@ -7,6 +7,11 @@
 
 const vec3_t vec3_origin = {0.0f, 0.0f, 0.0f};
 
+const vec4_t g_color_table[16] = {
+    {0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1},       {1, 1, 0, 1},       {0, 0, 1, 1},
+    {0, 1, 1, 1}, {1, 0, 1, 1}, {1, 1, 1, 1},       {1, 0.5f, 0, 1},    {0.5f, 0.5f, 0.5f, 1},
+};
+
 vec_t VectorNormalize(vec3_t v) {
   const float length = std::sqrt(DotProduct(v, v));
   if (length > 0.0001f) {

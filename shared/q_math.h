@@ -76,6 +76,10 @@ vec_t VectorNormalize(vec3_t v);
 vec_t VectorNormalize2(const vec3_t v, vec3_t out);
 void AddPointToBounds(const vec3_t v, vec3_t mins, vec3_t maxs);
 
+// The colours of the "^0" to "^9" codes: black, red, green, yellow, blue, cyan, magenta, white,
+// orange, grey; rows 10-15 are zero.
+extern const vec4_t g_color_table[16];
+
 int ClampChar(int i);
 // Each component times 255, truncated, low 8 bits; bytes in memory order r, g, b, a.
 uint32_t ColorBytes4(float r, float g, float b, float a);

@@ -2,6 +2,7 @@
 // catching what a piece of code prints.
 #include "support/console_state.h"
 
+#include "client/cl_local.h"
 #include "core/common.h"
 #include "core/core.h"
 #include "core/fs_local.h"
@@ -30,6 +31,8 @@ void ForgetKeptVariables() {
            &sv_timeout, &sv_zombietime, &sv_reconnectlimit, &sv_showloss, &sv_killserver,
            &sv_mapname, &sv_spawntarget, &sv_mapChecksum, &sv_serverid, &sv_testsave,
            &sv_compress_saved_games,
+           // the client's, read by every print
+           &cl_noprint,
        }) {
     *kept = nullptr;
   }
