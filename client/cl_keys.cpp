@@ -10,6 +10,7 @@ namespace {
 
 struct keyState_t {
   int down;
+  int pressedAs;  // the number the press came with: a letter may arrive in either case
   char* binding;  // zone copy; null or "" is unbound
 };
 
@@ -213,7 +214,9 @@ void Key_SetCatcher(int catcher) {
 
 void Key_ClearStates() {
   for (int i = 0; i < MAX_KEYS; i++) {
-    if (kg.keys[i].down) CL_KeyUpEvent(i, 0);
+    // Released under the number it was pressed with, so that the button the press held
+    // (which knows the key by that number) is let go of.
+    if (kg.keys[i].down) CL_KeyUpEvent(kg.keys[i].pressedAs, 0);
     kg.keys[i].down = 0;
   }
 }
@@ -318,6 +321,7 @@ void CL_KeyEvent(int key, int down, unsigned time) {
 void CL_KeyDownEvent(int key, unsigned time) {
   if (!InRange(key)) return;
   kg.keys[StateIndex(key)].down = 1;
+  kg.keys[StateIndex(key)].pressedAs = key;
   if (key == K_CONSOLE || (key == K_ESCAPE && kg.keys[K_SHIFT].down)) {
     Con_ToggleConsole_f();
     Key_ClearStates();
