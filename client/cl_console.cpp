@@ -256,9 +256,11 @@ void Con_Init() {
 void Con_CheckResize() {
   const int vidWidth = cls.glConfig.vidWidth;
   const int width = vidWidth / 8 - 2;
-  if (width == con.columns) return;
 
+  // No video mode: the layout of 78 columns, set up once. Blanking it again on every draw
+  // would lose the text printed meanwhile.
   if (width < 1) {
+    if (con.columns == DEFAULT_COLUMNS && con.lineCount == CON_TEXTSIZE / DEFAULT_COLUMNS) return;
     con.columns = DEFAULT_COLUMNS;
     con.lineCount = CON_TEXTSIZE / DEFAULT_COLUMNS;
     con.scaleX = 1;
@@ -267,6 +269,7 @@ void Con_CheckResize() {
     con.writeLine = con.bottomLine = con.lineCount - 1;
     return;
   }
+  if (width == con.columns) return;
 
   const int oldColumns = con.columns;
   const int oldLines = con.lineCount;
@@ -305,6 +308,7 @@ void CL_ConsolePrint(const char* txt) {
   }
 
   int color = 7;
+  bool inWord = false;
   while (*txt) {
     if (Y_IsColorString(txt)) {
       color = txt[1] & 15;
@@ -312,12 +316,15 @@ void CL_ConsolePrint(const char* txt) {
       continue;
     }
     const unsigned char c = static_cast<unsigned char>(*txt);
-    // Word wrap, with bytes of 128 and more counting as breaks.
-    if (static_cast<signed char>(c) > ' ') {
+    // Word wrap, at the start of each word only: one as long as the line or longer is broken
+    // where the line ends. Bytes of 128 and more count as breaks.
+    const bool wordChar = static_cast<signed char>(c) > ' ';
+    if (wordChar && !inWord) {
       int l = 0;
       while (l < con.columns && static_cast<signed char>(txt[l]) > ' ') l++;
       if (l != con.columns && con.writeColumn + l >= con.columns) Con_Linefeed();
     }
+    inWord = wordChar;
     txt++;
     if (c == '\n') {
       Con_Linefeed();

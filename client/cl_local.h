@@ -259,6 +259,8 @@ void SCR_DebugGraph(float value, int color);
 void SCR_DrawDebugGraph();
 // The 512x512 picture of the game behind the menus, 3 bytes a pixel (1 MiB cache).
 byte* SCR_GetScreenshot(qboolean* qValid);
+// For tests: no picture cached, no graph sample.
+void SCR_ResetState();
 // 2D drawing through re; each does nothing while the table has no such slot.
 void SCR_SetColor(const float* rgba);
 void SCR_StretchPic(float x, float y, float w, float h, float s1, float t1, float s2, float t2,

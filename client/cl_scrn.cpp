@@ -93,10 +93,12 @@ void SCR_DrawDebugGraph() {
   SCR_SetColor(nullptr);
   for (int a = 0; a < w; a++) {
     const int i = (debugGraphCount - 1 - a) & (DEBUGGRAPH_SIZE - 1);
-    double v = static_cast<double>(debugGraph[i].value) * cl_graphscale->integer + cl_graphshift->integer;
-    if (v < 0) v += g * (1 + std::floor(-v / g));
-    // In double and through fmod: a huge sample must not overflow the int it ends in.
-    const int bar = std::isfinite(v) ? static_cast<int>(std::fmod(v, g)) : 0;
+    // A negative sample wraps into the strip. In double and through fmod, so that a huge
+    // sample cannot overflow the int it ends in.
+    const double v = static_cast<double>(debugGraph[i].value) * cl_graphscale->integer + cl_graphshift->integer;
+    double wrapped = std::isfinite(v) ? std::fmod(v, g) : 0;
+    if (wrapped < 0) wrapped += g;
+    const int bar = static_cast<int>(wrapped);
     SCR_StretchPic(static_cast<float>(w - 1 - a), static_cast<float>(h - bar), 1, static_cast<float>(bar), 0, 0,
                    0, 0, 0);
   }
@@ -163,6 +165,12 @@ void SCR_UpdateScreen() {
       re.EndFrame(nullptr, nullptr);
     }
   }
+}
+
+void SCR_ResetState() {
+  screenDataValid = false;
+  debugGraphCount = 0;
+  memset(debugGraph, 0, sizeof(debugGraph));
 }
 
 byte* SCR_GetScreenshot(qboolean* qValid) {

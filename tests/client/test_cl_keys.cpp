@@ -356,9 +356,7 @@ TEST_F(KeysTest, CompletionOffersKeyNamesThenCommands) {
       {"unbind x cond", "unbind x cond"},
   };
   for (const Case& c : cases) {
-    Field_Clear(&g_consoleField);
-    Y_strncpyz(g_consoleField.buffer, c.typed, sizeof(g_consoleField.buffer));
-    g_consoleField.cursor = static_cast<int>(strlen(c.typed));
+    SetLine(c.typed);
     Field_AutoComplete(&g_consoleField);
     EXPECT_STREQ(g_consoleField.buffer, c.completed) << c.typed;
   }

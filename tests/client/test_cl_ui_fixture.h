@@ -17,6 +17,7 @@ class ClUiTest : public ClTest {
     CL_InitKeyCommands();  // the core's start-up makes them
     Key_ResetState();
     Con_ResetState();
+    SCR_ResetState();
     nextHistoryLine = historyLine = 0;
     Con_SetFieldWidth(78);
     Con_ResetEditLines();
@@ -30,7 +31,11 @@ class ClUiTest : public ClTest {
     Sys_TakeCapturedOutput();
   }
   void TearDown() override {
+    // Nothing of these tests reaches the next one in the same program.
     Key_ResetState();
+    Con_ResetState();
+    SCR_ResetState();
+    ClCalls::Clear();
     ClTest::TearDown();
   }
 
@@ -54,6 +59,13 @@ class ClUiTest : public ClTest {
   static void Release(int key, unsigned time = 0) { CL_KeyEvent(key, 0, time); }
   static void Type(const std::string& text) {
     for (char c : text) CL_CharEvent(static_cast<unsigned char>(c));
+  }
+
+  // Puts the text on the console line with the cursor at its end.
+  static void SetLine(const char* text) {
+    Field_Clear(&g_consoleField);
+    Y_strncpyz(g_consoleField.buffer, text, sizeof(g_consoleField.buffer));
+    g_consoleField.cursor = static_cast<int>(strlen(g_consoleField.buffer));
   }
 
   inline static std::vector<std::string> ran;
