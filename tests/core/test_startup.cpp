@@ -306,6 +306,32 @@ TEST_F(ProgramTest, ACorruptSaveIsRefusedAndTheLevelGoesOn) {
   EXPECT_EQ(r.out.find("DROPPED"), std::string::npos) << r.out;
 }
 
+TEST_F(ProgramTest, ABindingWrittenByOneStartIsReadByTheNext) {
+  TempTree tree;
+  tree.Write("base/default.cfg", "set from_default 1\n");
+  tree.Mkdir("home");
+  const std::vector<std::string> start = {program, "+set", "fs_basepath", tree.Root(), "+set", "fs_homepath",
+                                          tree.Path("home")};
+  std::vector<std::string> first = start;
+  first.insert(first.end(), {"+bind", "x", "echo hi", "+bind", "0x22", "echo quote", "+writeconfig", "keys.cfg",
+                             "+quit"});
+  RunResult r = RunProgram(first);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string written = tree.Read("home/base/keys.cfg");
+  EXPECT_NE(written.find("bind \"X\" \"echo hi\"\n"), std::string::npos) << written;
+
+  std::vector<std::string> second = start;
+  second.insert(second.end(), {"+exec", "keys.cfg", "+bind", "x", "+bind", "0x22", "+condump", "shown", "+quit"});
+  r = RunProgram(second);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("Bind X = \"echo hi\"\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Bind \" = \"echo quote\"\n"), std::string::npos) << r.out;
+  // The console's own text, below the home directory.
+  const std::string dumped = tree.Read("home/base/shown.txt");
+  EXPECT_NE(dumped.find("Bind X = \"echo hi\"\n"), std::string::npos) << dumped;
+  EXPECT_EQ(dumped.rfind("Dumped console text to shown.txt.\n"), dumped.size() - 35) << dumped;
+}
+
 TEST_F(ProgramTest, CommandLineTooLongEndsBeforeStartUp) {
   std::vector<std::string> args = {program};
   for (int i = 0; i < 200; i++) {
