@@ -284,7 +284,15 @@ void Key_WriteBindings(fileHandle_t f) {
   FS_Printf(f, "unbindall\n");
   for (int i = 0; i < MAX_KEYS; i++) {
     const char* binding = kg.keys[i].binding;
-    if (binding && binding[0]) FS_Printf(f, "bind \"%s\" \"%s\"\n", ConfigKeyName(i), binding);
+    if (!binding || !binding[0]) continue;
+    // Written between quotes on one line: a quote or a line break inside would end it early
+    // and run the rest as commands on the next start.
+    if (strpbrk(binding, "\"\n\r")) {
+      Com_Printf("^3WARNING: the binding of %s holds a quote or a line break and is not written\n",
+                 Key_KeynumToString(i));
+      continue;
+    }
+    FS_Printf(f, "bind \"%s\" \"%s\"\n", ConfigKeyName(i), binding);
   }
 }
 

@@ -149,6 +149,24 @@ TEST_F(KeysTest, AnOverlongBindingIsCutWhenRunAndLostAloneWhenReadBack) {
   cls.state = CONN_DISCONNECTED;
 }
 
+TEST_F(KeysTest, ABindingThatCannotBeWrittenSafelyIsLeftOut) {
+  // A line break reaches a binding through a comment spanning lines in a configuration
+  // file, or from a menu; written as it is, its second line would run on the next start.
+  Key_SetBinding('K', "probe one\nprobe injected");
+  Key_SetBinding('Q', "probe \"quoted\"; probe injected");
+  Exec("bind c probe kept");
+  Com_WriteConfigToFile("keys.cfg");
+  const std::string printed = Sys_TakeCapturedOutput();
+  EXPECT_NE(printed.find("WARNING: the binding of K holds a quote or a line break and is not written\n"),
+            std::string::npos) << printed;
+  EXPECT_NE(printed.find("the binding of Q"), std::string::npos) << printed;
+  Key_ResetState();
+  Exec("exec keys.cfg");
+  EXPECT_TRUE(Run().empty()) << "nothing of the bindings ran";
+  EXPECT_EQ(Key_GetBinding('K'), nullptr);
+  EXPECT_STREQ(Key_GetBinding('C'), "probe kept");
+}
+
 TEST_F(KeysTest, BindingsRunByCatcherAndDirection) {
   Exec("bind a +probe 5; other x");
   Exec("bind t togglemenu");
