@@ -34,13 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StartOnce();
   const std::string text(reinterpret_cast<const char*>(data), size);
   try {
-    Cbuf_Init();
-    Cbuf_AddText(text.c_str());
-    // "wait" may ask for any number of frames; a few calls are enough to run the rest.
-    for (int calls = 0; calls < 8 && Cbuf_TextSize(); calls++) {
-      Cbuf_Execute();
-      if (cmd_wait > 2) cmd_wait = 2;
-    }
+    RunCommandText(text);
     Cmd_TokenizeStringIgnoreQuotes(text.c_str());
     Cmd_ArgsFrom(1);
 

@@ -57,12 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   Key_ResetState();
   try {
-    Cbuf_Init();
-    Cbuf_AddText(text.c_str());
-    for (int calls = 0; calls < 8 && Cbuf_TextSize(); calls++) {
-      Cbuf_Execute();
-      if (cmd_wait > 2) cmd_wait = 2;
-    }
+    RunCommandText(text);
     Cbuf_Init();
     const std::vector<std::string> before = Bindings();
 

@@ -59,3 +59,12 @@ std::string CapturePrints(const std::function<void()>& fn) {
   Sys_CaptureOutput(false);
   return out;
 }
+
+void RunCommandText(const std::string& text) {
+  Cbuf_Init();
+  Cbuf_AddText(text.c_str());
+  for (int calls = 0; calls < 8 && Cbuf_TextSize(); calls++) {
+    Cbuf_Execute();
+    if (cmd_wait > 2) cmd_wait = 2;
+  }
+}

@@ -18,3 +18,7 @@ void ResetConsoleState();
 
 // Runs fn with the platform's output captured and returns what it printed.
 std::string CapturePrints(const std::function<void()>& fn);
+
+// Runs text through an emptied command buffer as a few frames would: "wait" may ask for any
+// number of frames, so it is held at two, and at most eight buffer runs are made.
+void RunCommandText(const std::string& text);
