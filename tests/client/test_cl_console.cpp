@@ -308,8 +308,12 @@ TEST_F(ConsoleTest, TheSolidConsoleDrawsBackgroundLineVersionTextAndPrompt) {
   EXPECT_EQ(RecordingRe::GridChar(h), 'h');
   EXPECT_FLOAT_EQ(h.args[0], 9);
   EXPECT_FLOAT_EQ(h.args[1], 192);
-  EXPECT_EQ(RecordingRe::GridChar(chars[20]), ']');
-  EXPECT_FLOAT_EQ(chars[20].args[1], 208);
+  // The prompt comes after every row, whatever else start-up printed above "hello".
+  const auto prompt = std::find_if(chars.begin() + 20, chars.end(),
+                                   [](const ReCall& c) { return c.args[1] == 208; });
+  ASSERT_NE(prompt, chars.end());
+  EXPECT_EQ(RecordingRe::GridChar(*prompt), ']');
+  EXPECT_FLOAT_EQ(prompt->args[0], 9);
   EXPECT_TRUE(calls.back().null) << "the colour is reset at the end";
 
   // Disconnected without menus: the whole screen, in the console's own colours.
