@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "sound/snd_local.h"
+#include "sound/snd_mp3.h"
 
 int gbInsideLoadSound;
 
@@ -35,6 +36,26 @@ int ReadAttempt(const char* path, void** image) {
   return FS_ReadFile(path, image);
 }
 
+// Converts mono samples of 1 or 2 bytes at rate to the output rate into the record.
+int StoreSamples(sfx_t* sfx, const char* path, const byte* data, int samples, int rate,
+                 int width) {
+  const int count =
+      (width == 1 || width == 2) ? S_ResampledCount(samples, rate, dma.speed) : -1;
+  if (count < 0) {
+    Com_Printf("%s has an unsupported sample format (%d bytes a sample at %d Hz)\n", path,
+               width, rate);
+    return 0;
+  }
+  // One spare sample keeps a sound of no samples from having no data block.
+  sfx->pSoundData = SND_malloc((count + 1) * 2, sfx);
+  sfx->eCompression = SFXC_PCM16;
+  sfx->iSamples = count;
+  const int peak = S_ResampleInto(sfx->pSoundData, count, data, samples, rate, dma.speed, width);
+  sfx->pSoundData[count] = 0;
+  sfx->fMaxVol = static_cast<float>(peak);
+  return 1;
+}
+
 // The WAV branch: the walk, then the conversion to the output rate.
 int LoadWav(sfx_t* sfx, const char* path, const byte* image, int length) {
   const wavinfo_t info = GetWavinfo(path, image, length);
@@ -52,22 +73,30 @@ int LoadWav(sfx_t* sfx, const char* path, const byte* image, int length) {
     sfx->pSoundData[0] = 0;
     return 1;
   }
-  const int count = (info.iWidth == 1 || info.iWidth == 2)
-                        ? S_ResampledCount(info.iSamples, info.iRate, dma.speed)
-                        : -1;
-  if (count < 0) {
-    Com_Printf("%s has an unsupported sample format (%d bytes a sample at %d Hz)\n", path,
-               info.iWidth, info.iRate);
-    return 0;
+  return StoreSamples(sfx, path, image + info.iDataOffset, info.iSamples, info.iRate,
+                      info.iWidth);
+}
+
+// The MP3 branch: the file is decoded whole and converted like a WAV one.
+int LoadMp3(sfx_t* sfx, const char* path, const byte* image, int length) {
+  if (!MP3_IsValid(path, image, length, qfalse)) return 0;
+  const int unpacked = MP3_GetUnpackedSize(path, image, length, qfalse);
+  // The decode stops before a frame that would not fit, so a low estimate cannot overrun.
+  constexpr int kSlack = 2314;
+  if (unpacked <= 0 || unpacked > INT32_MAX - kSlack) return 0;
+  Com_DPrintf("S_LoadSound: Unpacking MP3 file \"%s\" to wav.\n", path);
+  byte* pcm = static_cast<byte*>(Z_Malloc(unpacked + kSlack, TAG_TEMP_WORKSPACE, qfalse));
+  const int bytes = MP3_UnpackRawPCM(path, image, length, pcm, unpacked + kSlack, qfalse);
+  if (bytes != unpacked) {
+    Com_Printf("^3**** MP3 %s final unpack size %d different to previous value %d\n", path,
+               bytes, unpacked);
   }
-  // One spare sample keeps a sound of no samples from having no data block.
-  sfx->pSoundData = SND_malloc((count + 1) * 2, sfx);
-  sfx->iSamples = count;
-  const int peak = S_ResampleInto(sfx->pSoundData, count, image + info.iDataOffset,
-                                  info.iSamples, info.iRate, dma.speed, info.iWidth);
-  sfx->pSoundData[count] = 0;
-  sfx->fMaxVol = static_cast<float>(peak);
-  return 1;
+  int format = 0, rate = 0, width = 0, channels = 0, samples = 0, offset = 0;
+  int ok = bytes > 0 && MP3_FakeUpWAVInfo(path, image, length, bytes, &format, &rate, &width,
+                                          &channels, &samples, &offset, qfalse);
+  if (ok) ok = StoreSamples(sfx, path, pcm + offset, samples, rate, width);
+  Z_Free(pcm);
+  return ok;
 }
 
 int LoadSoundFile(sfx_t* sfx) {
@@ -128,8 +157,7 @@ int LoadSoundFile(sfx_t* sfx) {
   int ok = 0;
   const size_t pathLen = strlen(path);
   if (pathLen >= 4 && !Y_stricmp(path + pathLen - 4, ".mp3")) {
-    // MP3 decoding is not built yet: such a sound is missing.
-    ok = 0;
+    ok = LoadMp3(sfx, path, static_cast<const byte*>(image), length);
   } else {
     ok = LoadWav(sfx, path, static_cast<const byte*>(image), length);
   }

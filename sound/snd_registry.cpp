@@ -4,6 +4,7 @@
 
 #include "client/client.h"
 #include "sound/snd_local.h"
+#include "sound/snd_mp3.h"
 
 int s_soundStarted;
 int s_soundMuted;
@@ -85,6 +86,7 @@ void S_Init() {
   s_lip_threshold_3 = Cvar_Get("s_threshold3", "6", 0);
   s_lip_threshold_4 = Cvar_Get("s_threshold4", "8", 0);
   s_language = Cvar_Get("s_language", "english", CVAR_ARCHIVE | CVAR_NORESTART);
+  MP3_InitCvars();
 
   cvar_t* initsound = Cvar_Get("s_initsound", "1", 0);
   if (!initsound->integer) {
@@ -98,6 +100,7 @@ void S_Init() {
   Cmd_AddCommand("soundlist", S_SoundList_f);
   Cmd_AddCommand("soundinfo", S_SoundInfo_f);
   Cmd_AddCommand("soundstop", S_StopAllSounds);
+  Cmd_AddCommand("mp3_calcvols", S_MP3_CalcVols_f);
 
   if (!snd_output.Init()) return;
 
@@ -111,6 +114,7 @@ void S_Shutdown() {
   if (!s_soundStarted) return;
   for (int i = 1; i < s_numSfx; i++) S_FreeSfxData(&s_knownSfx[i]);
   snd_output.Shutdown();
+  MP3Kit_ReleaseAll();
   s_soundStarted = 0;
   for (const char* cmd : {"play", "music", "stopmusic", "stopsound", "soundlist", "soundinfo",
                           "soundstop", "mp3_calcvols", "s_dynamic"}) {

@@ -187,8 +187,8 @@ TEST_F(SoundLoadTest, VoicesComeFromTheLanguageFolderThenTheEnglishOne) {
   EXPECT_EQ(loadedFirst("FRANCAIS"), 3);
   EXPECT_EQ(loadedFirst("Espanol"), 4);
   EXPECT_EQ(loadedFirst("english"), 1);
-  // An MP3 in the language folder comes before the English WAV; it is not played yet.
-  tree.Write("baseroot/base/sound/chr_d/npc/greet.mp3", "not yet");
+  // An MP3 in the language folder comes before the English WAV, even when it is no MP3.
+  tree.Write("baseroot/base/sound/chr_d/npc/greet.mp3", "not an mp3");
   std::remove(tree.Path("baseroot/base/sound/chr_d/npc/greet.wav").c_str());
   EXPECT_EQ(loadedFirst("DEUTSCH"), -1);
   // Short names and names of the '*' kind never load.

@@ -1,8 +1,10 @@
 // Tests of the mixer against a reference mix computed frame by frame in the test: volumes,
 // pans, clipping, loops, voices, the raw stream, chunk edges and the buffer's wrap.
 #include <cmath>
+#include <cstring>
 
 #include "snd_fixture.h"
+#include "support/mp3_builder.h"
 
 namespace {
 
@@ -198,3 +200,45 @@ TEST_F(SoundMixTest, RawSamplesAtOtherRatesWidthsAndChannels) {
 }
 
 }  // namespace
+
+// An MP3 effect is decoded whole when it loads and mixes as the samples mpg123 decodes from
+// it, taken at the output rate.
+TEST_F(SoundMixTest, AnMp3SoundMixesAsItsWholeDecode) {
+  Mp3ToneOptions o;
+  o.channels = 1;
+  o.seconds = 0.3;
+  o.kbps = 64;
+  const std::string file = "baseroot/base/sound/tone.mp3";
+  ASSERT_FALSE(EncodeMp3Tone(tree, file, o).empty());
+  const std::string pcm = DecodeWithMpg123(tree, file, "-m");
+  ASSERT_GT(pcm.size(), 20000u);
+  // 44,100 Hz becomes the output's 22,050 Hz by taking every second sample.
+  std::vector<int16_t> decoded(pcm.size() / 4);
+  int peak = 0;
+  for (size_t i = 0; i < decoded.size(); i++) {
+    memcpy(&decoded[i], pcm.data() + 4 * i, 2);
+    peak = std::max(peak, std::abs(static_cast<int>(decoded[i])) >> 8);
+  }
+  const sfxHandle_t h = S_RegisterSound("sound/tone");
+  ASSERT_GT(h, 0);
+  sfx_t* sfx = &s_knownSfx[h];
+  ASSERT_EQ(sfx->iSamples, static_cast<int>(decoded.size()));
+  EXPECT_EQ(sfx->fMaxVol, peak);
+
+  const int start = 100;
+  const int end = start + sfx->iSamples + 500;  // the sound ends inside the last chunk
+  ASSERT_LT(end, FakeOutput::frames);
+  Channel(0, sfx, 200, 90, start);
+  Cvar_Set("s_volume", "0.75");
+  const int vol = 192;
+  std::fill(FakeOutput::buffer.begin(), FakeOutput::buffer.end(), 0x1234);
+  s_paintedtime = 0;
+  S_PaintChannels(end);
+  auto clip = [](int v) { return std::clamp(v >> 8, -32768, 32767); };
+  for (int t = 0; t < end; t++) {
+    const int i = t - start;
+    const int s = i >= 0 && i < sfx->iSamples ? decoded[i] : 0;
+    ASSERT_EQ(Left(t), clip((vol * 200 * s) >> 8)) << "frame " << t;
+    ASSERT_EQ(Right(t), clip((vol * 90 * s) >> 8)) << "frame " << t;
+  }
+}

@@ -16,9 +16,10 @@ TEST_F(SoundTest, StartsMutedAndRegistrationUnmutesWithTheDefaultSoundAtHandleZe
   EXPECT_EQ(s_numSfx, 1);
   EXPECT_STREQ(s_knownSfx[0].sName, "sound/null");
   EXPECT_EQ(s_knownSfx[0].iSamples, 4);
-  for (const char* cmd : {"play", "soundlist", "soundinfo", "soundstop"}) {
+  for (const char* cmd : {"play", "soundlist", "soundinfo", "soundstop", "mp3_calcvols"}) {
     EXPECT_TRUE(Cmd_Exists(cmd)) << cmd;
   }
+  EXPECT_STREQ(Cvar_VariableString("s_mp3overhead"), "31756");
   // The variables come in the documented order with their defaults.
   EXPECT_STREQ(Cvar_VariableString("s_volume"), "0.5");
   EXPECT_STREQ(Cvar_VariableString("s_khz"), "22");
