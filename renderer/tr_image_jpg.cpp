@@ -30,12 +30,13 @@ void R_JPGOutputMessage(j_common_ptr cinfo) {
   Com_Printf("%s\n", buffer);
 }
 
-// A file cut short would otherwise decode to grey filler, at whatever size its header claims:
-// running out of data before the last two rows of blocks ends the decode. (The decoder reads
+// A file cut short, or a scan cut by a marker, would otherwise decode to grey filler at whatever
+// size its header claims: running out of data before the last two rows of blocks ends the decode. (The decoder reads
 // ahead by a row of blocks and the upsampler's context, so a file missing no more than its end
 // marker still decodes.)
 void R_JPGEmitMessage(j_common_ptr cinfo, int level) {
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF && cinfo->is_decompressor) {
+  const int code = cinfo->err->msg_code;
+  if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) && cinfo->is_decompressor) {
     j_decompress_ptr d = reinterpret_cast<j_decompress_ptr>(cinfo);
     const JDIMENSION lastRows = 2 * static_cast<JDIMENSION>(d->max_v_samp_factor) * DCTSIZE;
     if (d->output_height == 0 || d->output_height - d->output_scanline > lastRows) {
@@ -78,6 +79,8 @@ jpegResult DecodeInto(jpegDecode_t* job, const byte* data, size_t length, const 
     return jpegResult::libraryError;
   }
   jpeg_create_decompress(&job->cinfo);
+  // Multi-scan files keep every coefficient of the picture: a header cannot claim without bound.
+  job->cinfo.mem->max_memory_to_use = 256L << 20;
   jpeg_mem_src(&job->cinfo, data, static_cast<unsigned long>(length));
   jpeg_read_header(&job->cinfo, TRUE);
   job->cinfo.out_color_space = JCS_EXT_RGBA;

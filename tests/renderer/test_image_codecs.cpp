@@ -138,6 +138,7 @@ TEST(JpegCodec, CorruptAndTruncatedStreamsGiveNoPixels) {
       {"not a JPEG", std::string(100, 'x')},
       {"header only", file.substr(0, 200)},
       {"half the scan", file.substr(0, file.size() / 2)},
+      {"a marker cuts the scan", file.substr(0, file.size() / 2) + "\xff\xd9" + file.substr(file.size() / 2)},
       {"no start of frame", file.substr(0, 2) + file.substr(file.find("\xff\xda"))},
   };
   for (const Case& c : cases) {
