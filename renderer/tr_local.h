@@ -46,6 +46,7 @@ extern rendererImport_t ri;
 #define FOG_TABLE_SIZE 256
 #define MAX_SHADER_STAGES 8
 #define MAX_SHADERS 8192
+#define MAX_LIGHTMAPS 256
 #define SS_BANNER 6.0f
 #define SHADER_MAX_VERTEXES 1000
 #define SHADER_MAX_INDEXES (6 * SHADER_MAX_VERTEXES)
@@ -339,6 +340,11 @@ typedef struct {
   world_t* world;
 
   image_t* defaultImage;
+  image_t* whiteImage;
+  image_t* scratchImage[16];  // cinematic frames, by cinematic handle
+  image_t* lightmapImages[MAX_LIGHTMAPS];
+  int lightmapCount;
+  vec3_t sunDir;
   image_t* dlightImage;
   image_t* screenImage;
 

@@ -14,6 +14,7 @@
 #include "support/music_data_builder.h"
 #include "support/roq_writer.h"
 #include "support/savegame_builder.h"
+#include "support/shader_builder.h"
 #include "support/skeletal_builder.h"
 #include "support/wav_builder.h"
 #include "support/zip_writer.h"
@@ -125,6 +126,7 @@ int main(int argc, char** argv) {
       Seed(root, "cm_load", "patch.bsp", PatchLevel().Bytes()) &&
       Seed(root, "cm_load", "minimal.bsp", MinimalLevel(3).Bytes()) &&
       Seed(root, "savegame", "seed.sav", Savegame()) &&
+      Seed(root, "shader_parse", "generated.shader", GeneratedShaderScript("textures/gen", 0, 40)) &&
       Seed(root, "string_package", "menus.str", package) &&
       Seed(root, "group_pair", "dms.dat", groups) &&
       Seed(root, "text_parse", "script.txt", script + "\\name\\player\\model\\kyle") &&
