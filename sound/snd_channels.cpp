@@ -1,6 +1,7 @@
 // The 32 channels: which one a new sound takes, left and right volumes from the listener's
 // place and axes, and the frame's looping sounds merged into one channel per sound.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "sound/snd_local.h"
@@ -44,6 +45,10 @@ void StartOnChannel(const vec3_t origin, int entnum, int entchannel, sfx_t* sfx,
   ch->iEntNum = entnum;
   ch->eEntChannel = entchannel;
   ch->pSfx = sfx;
+  if (sfx->pMP3StreamHeader) {
+    ch->MP3SlidingDecodeWindow.pMP3StreamHeader = static_cast<const MP3STREAM*>(sfx->pMP3StreamHeader);
+    MP3Stream_Rewind(&ch->MP3SlidingDecodeWindow);
+  }
   ch->iStartSample = START_SAMPLE;
   ch->iLeftVol = ch->iRightVol = ch->iMasterVol = master;
   if (voiceReset && IsVoice(entchannel)) s_entityWavVol[entnum] = -1;
@@ -51,7 +56,9 @@ void StartOnChannel(const vec3_t origin, int entnum, int entchannel, sfx_t* sfx,
 
 }  // namespace
 
-void S_ClearChannel(channel_t* ch) { memset(ch, 0, sizeof(*ch)); }
+void S_ClearChannel(channel_t* ch) {
+  memset(ch, 0, offsetof(channel_t, MP3SlidingDecodeWindow) + offsetof(mp3Channel_t, bufMP3Decoded));
+}
 
 channel_t* S_PickChannel(int entnum, int entchannel) {
   if (entchannel < 0) Com_Error(ERR_DROP, "S_PickChannel: entchannel<0");

@@ -15,14 +15,41 @@ constexpr int kPathSize = MAX_QPATH + 8;
 
 int SoundBytes() { return Z_MemSize(TAG_SND_RAWDATA) + Z_MemSize(TAG_SND_MP3STREAMHDR); }
 
-short* SND_malloc(int bytes, sfx_t* sfx) {
-  short* data = static_cast<short*>(Z_Malloc(bytes, TAG_SND_RAWDATA, qfalse));
+void* SND_mallocTagged(int bytes, memtag_t tag, sfx_t* sfx) {
+  void* data = Z_Malloc(bytes, tag, qfalse);
   if (s_soundpoolmegs && s_soundpoolmegs->integer < 0) {
     const int64_t budget = -static_cast<int64_t>(s_soundpoolmegs->integer) << 20;
     while (SoundBytes() > budget && SND_FreeOldestSound(sfx)) {
     }
   }
   return data;
+}
+
+short* SND_malloc(int bytes, sfx_t* sfx) {
+  return static_cast<short*>(SND_mallocTagged(bytes, TAG_SND_RAWDATA, sfx));
+}
+
+// The sound a stream's blocks are allocated for, spared by the budget.
+sfx_t* s_streamLoading;
+void* SND_mallocStream(int bytes, memtag_t tag) {
+  return SND_mallocTagged(bytes, tag, s_streamLoading);
+}
+
+// Long voices stay compressed when that is smaller; the channels decode them as they play.
+int LoadMp3Stream(sfx_t* sfx, const char* path, const byte* image, int length, int unpacked) {
+  if (Y_stricmpn(sfx->sName, "sound/chars/", 12) || unpacked > INT32_MAX - 2304) return 0;
+  mp3StreamedSound_t rec{};
+  s_streamLoading = sfx;
+  MP3_Alloc = SND_mallocStream;
+  const int ok = MP3Stream_InitFromFile(&rec, image, length, path, unpacked + 2304, qfalse);
+  s_streamLoading = nullptr;
+  if (!ok) return 0;
+  sfx->eCompression = SFXC_MP3;
+  sfx->fMaxVol = rec.fMaxVol;
+  sfx->iSamples = rec.iSamples;
+  sfx->pSoundData = reinterpret_cast<short*>(rec.pSoundData);
+  sfx->pMP3StreamHeader = rec.pMP3StreamHeader;
+  return 1;
 }
 
 void ReplaceExtension(char* path, const char* three) {
@@ -77,13 +104,14 @@ int LoadWav(sfx_t* sfx, const char* path, const byte* image, int length) {
                       info.iWidth);
 }
 
-// The MP3 branch: the file is decoded whole and converted like a WAV one.
+// The MP3 branch: streamed, or decoded whole and converted like a WAV file.
 int LoadMp3(sfx_t* sfx, const char* path, const byte* image, int length) {
   if (!MP3_IsValid(path, image, length, qfalse)) return 0;
   const int unpacked = MP3_GetUnpackedSize(path, image, length, qfalse);
   // The decode stops before a frame that would not fit, so a low estimate cannot overrun.
   constexpr int kSlack = 2314;
   if (unpacked <= 0 || unpacked > INT32_MAX - kSlack) return 0;
+  if (LoadMp3Stream(sfx, path, image, length, unpacked)) return 1;
   Com_DPrintf("S_LoadSound: Unpacking MP3 file \"%s\" to wav.\n", path);
   byte* pcm = static_cast<byte*>(Z_Malloc(unpacked + kSlack, TAG_TEMP_WORKSPACE, qfalse));
   const int bytes = MP3_UnpackRawPCM(path, image, length, pcm, unpacked + kSlack, qfalse);

@@ -6,6 +6,7 @@
 
 #include "core/core.h"
 #include "platform/platform.h"
+#include "sound/snd_mp3.h"
 #include "sound/sound.h"
 
 constexpr int MAX_SFX = 10000;
@@ -26,7 +27,7 @@ struct sfx_s {
   byte bInMemory;
   int16_t iLevelLastUsedOn;
   sfxCompression_t eCompression;
-  void* pMP3StreamHeader;  // streamed MP3 sounds only; none are streamed yet
+  void* pMP3StreamHeader;  // streamed MP3 sounds only
   int iSamples;
   char sName[MAX_QPATH];
   int iTimeLastUsed;
@@ -48,6 +49,8 @@ struct channel_t {
   int bFixedOrigin;
   sfx_t* pSfx;
   int bLoopSound;
+  // Kept last: clearing a channel leaves the window's bytes, dead once its counters are 0.
+  mp3Channel_t MP3SlidingDecodeWindow;
 };
 
 struct loopRequest_t {
@@ -165,6 +168,8 @@ void S_ResetSoundTime();  // the clock back to 0, as at start-up
 extern portable_samplepair_t paintbuffer[PAINTBUFFER_SIZE];
 void S_PaintChannels(int endtime);
 void S_TransferPaintBuffer(int endtime);
+// Decodes count samples of a streamed channel from sampleOffset and adds them at bufferOffset.
+void S_PaintChannelFromMP3(channel_t* ch, int count, int sampleOffset, int bufferOffset, int vol);
 // Adds count 16-bit samples scaled by vol (0..256) and the channel's volumes into out.
 void S_PaintPCM(portable_samplepair_t* out, const short* samples, int count, int vol,
                 int leftVol, int rightVol);

@@ -50,6 +50,13 @@ void S_PaintPCM(portable_samplepair_t* out, const short* samples, int count, int
   }
 }
 
+void S_PaintChannelFromMP3(channel_t* ch, int count, int sampleOffset, int bufferOffset,
+                           int vol) {
+  static short tempMP3Buffer[PAINTBUFFER_SIZE];
+  MP3Stream_GetSamples(&ch->MP3SlidingDecodeWindow, sampleOffset, count, tempMP3Buffer, qfalse);
+  S_PaintPCM(paintbuffer + bufferOffset, tempMP3Buffer, count, vol, ch->iLeftVol, ch->iRightVol);
+}
+
 void S_TransferPaintBuffer(int endtime) {
   const int count = endtime - s_paintedtime;
   if (s_testsound && s_testsound->integer) {
@@ -96,10 +103,13 @@ void S_PaintChannels(int endtime) {
       memset(paintbuffer + i, 0, (count - i) * sizeof(portable_samplepair_t));
     }
 
-    for (const channel_t& ch : s_channels) {
+    for (channel_t& ch : s_channels) {
       const sfx_t* sfx = ch.pSfx;
       if (!sfx || (ch.iLeftVol <= 0 && ch.iRightVol <= 0)) continue;
-      if (sfx->iSamples <= 0 || !sfx->pSoundData || sfx->eCompression != SFXC_PCM16) continue;
+      if (sfx->iSamples <= 0 || !sfx->pSoundData) continue;
+      const bool streamed = sfx->eCompression == SFXC_MP3 && sfx->pMP3StreamHeader &&
+                            ch.MP3SlidingDecodeWindow.pMP3StreamHeader;
+      if (sfx->eCompression != SFXC_PCM16 && !streamed) continue;
       const int vol = (ch.eEntChannel >= 3 && ch.eEntChannel <= 5) ? voice : effects;
       int t = t0;
       while (t < end) {
@@ -108,8 +118,12 @@ void S_PaintChannels(int endtime) {
         int64_t n = end - t;
         if (n > sfx->iSamples - offset) n = sfx->iSamples - offset;
         if (offset >= 0 && n > 0) {
-          S_PaintPCM(paintbuffer + (t - t0), sfx->pSoundData + offset, static_cast<int>(n), vol,
-                     ch.iLeftVol, ch.iRightVol);
+          if (streamed) {
+            S_PaintChannelFromMP3(&ch, static_cast<int>(n), static_cast<int>(offset), t - t0, vol);
+          } else {
+            S_PaintPCM(paintbuffer + (t - t0), sfx->pSoundData + offset, static_cast<int>(n), vol,
+                       ch.iLeftVol, ch.iRightVol);
+          }
           t += static_cast<int>(n);
         } else if (offset < 0 && !ch.bLoopSound) {
           // A sound that starts later in this chunk.

@@ -172,11 +172,24 @@ void S_DoLipSynchs(int time) {
         level = 0;
       } else {
         int value = 0;
-        if (sfx->eCompression == SFXC_PCM16 && sfx->pSoundData) {
+        const mp3Channel_t& window = ch.MP3SlidingDecodeWindow;
+        const bool streamed = sfx->eCompression == SFXC_MP3 && window.pMP3StreamHeader;
+        if ((sfx->eCompression == SFXC_PCM16 && sfx->pSoundData) || streamed) {
           int sum = 0;
           int n = 0;
           for (int64_t at = d; at < sfx->iSamples && n < 10; at += 100, n++) {
-            const int s = sfx->pSoundData[at] >> 8;
+            int s = 0;
+            if (!streamed) {
+              s = sfx->pSoundData[at] >> 8;
+            } else {
+              // A silent voice's window is never filled: outside it the sample counts as 0.
+              const int64_t pos = 2 * at - window.iMP3DecodedStart;
+              if (pos >= 0 && pos < window.iMP3DecodedBytes - 1) {
+                int16_t v;
+                memcpy(&v, window.bufMP3Decoded + pos, 2);
+                s = v >> 8;
+              }
+            }
             sum += s * s;
           }
           value = sum / n;

@@ -57,6 +57,33 @@ class SoundMixTest : public SoundTest {
     auto clip = [](int v) { return std::clamp(v >> 8, -32768, 32767); };
     return {clip(left), clip(right)};
   }
+  // A lame-made mono tone at file (below the tree) and mpg123's decode of it with args.
+  std::vector<int16_t> Mp3Tone(const std::string& file, double seconds, const std::string& args) {
+    Mp3ToneOptions o;
+    o.channels = 1;
+    o.seconds = seconds;
+    o.kbps = 64;
+    EXPECT_FALSE(EncodeMp3Tone(tree, file, o).empty());
+    const std::string pcm = DecodeWithMpg123(tree, file, args);
+    EXPECT_GT(pcm.size(), 20000u);
+    std::vector<int16_t> out(pcm.size() / 2);
+    memcpy(out.data(), pcm.data(), out.size() * 2);
+    return out;
+  }
+  // Paints 0..end and compares it with one channel of samples from start at these volumes.
+  void PaintAndCompareOne(const std::vector<int16_t>& samples, int count, int start, int end,
+                          int vol, int left, int right) {
+    std::fill(FakeOutput::buffer.begin(), FakeOutput::buffer.end(), 0x1234);
+    s_paintedtime = 0;
+    S_PaintChannels(end);
+    auto clip = [](int v) { return std::clamp(v >> 8, -32768, 32767); };
+    for (int t = 0; t < end; t++) {
+      const int i = t - start;
+      const int s = i >= 0 && i < count && i < static_cast<int>(samples.size()) ? samples[i] : 0;
+      ASSERT_EQ(Left(t), clip((vol * left * s) >> 8)) << "frame " << t;
+      ASSERT_EQ(Right(t), clip((vol * right * s) >> 8)) << "frame " << t;
+    }
+  }
   // Paints from..to over a buffer filled with a marker and compares every frame.
   void PaintAndCompare(int from, int to) {
     std::fill(FakeOutput::buffer.begin(), FakeOutput::buffer.end(), 0x1234);
@@ -204,19 +231,12 @@ TEST_F(SoundMixTest, RawSamplesAtOtherRatesWidthsAndChannels) {
 // An MP3 effect is decoded whole when it loads and mixes as the samples mpg123 decodes from
 // it, taken at the output rate.
 TEST_F(SoundMixTest, AnMp3SoundMixesAsItsWholeDecode) {
-  Mp3ToneOptions o;
-  o.channels = 1;
-  o.seconds = 0.3;
-  o.kbps = 64;
-  const std::string file = "baseroot/base/sound/tone.mp3";
-  ASSERT_FALSE(EncodeMp3Tone(tree, file, o).empty());
-  const std::string pcm = DecodeWithMpg123(tree, file, "-m");
-  ASSERT_GT(pcm.size(), 20000u);
+  const std::vector<int16_t> full = Mp3Tone("baseroot/base/sound/tone.mp3", 0.3, "-m");
   // 44,100 Hz becomes the output's 22,050 Hz by taking every second sample.
-  std::vector<int16_t> decoded(pcm.size() / 4);
+  std::vector<int16_t> decoded(full.size() / 2);
   int peak = 0;
   for (size_t i = 0; i < decoded.size(); i++) {
-    memcpy(&decoded[i], pcm.data() + 4 * i, 2);
+    decoded[i] = full[2 * i];
     peak = std::max(peak, std::abs(static_cast<int>(decoded[i])) >> 8);
   }
   const sfxHandle_t h = S_RegisterSound("sound/tone");
@@ -230,15 +250,41 @@ TEST_F(SoundMixTest, AnMp3SoundMixesAsItsWholeDecode) {
   ASSERT_LT(end, FakeOutput::frames);
   Channel(0, sfx, 200, 90, start);
   Cvar_Set("s_volume", "0.75");
-  const int vol = 192;
-  std::fill(FakeOutput::buffer.begin(), FakeOutput::buffer.end(), 0x1234);
-  s_paintedtime = 0;
-  S_PaintChannels(end);
-  auto clip = [](int v) { return std::clamp(v >> 8, -32768, 32767); };
-  for (int t = 0; t < end; t++) {
-    const int i = t - start;
-    const int s = i >= 0 && i < sfx->iSamples ? decoded[i] : 0;
-    ASSERT_EQ(Left(t), clip((vol * 200 * s) >> 8)) << "frame " << t;
-    ASSERT_EQ(Right(t), clip((vol * 90 * s) >> 8)) << "frame " << t;
+  PaintAndCompareOne(decoded, sfx->iSamples, start, end, 192, 200, 90);
+}
+
+// A long voice stays compressed; its channel decodes it at the output rate while it mixes,
+// giving what mpg123 decodes at half rate. A voice at volume 0 has an empty window, and the
+// lip-sync reading of it stays inside the window.
+TEST_F(SoundMixTest, AStreamedVoiceMixesAsItsHalfRateDecode) {
+  const std::vector<int16_t> decoded =
+      Mp3Tone("baseroot/base/sound/chars/npc/line.mp3", 0.6, "-m -2");
+  const sfxHandle_t h = S_RegisterSound("sound/chars/npc/line");
+  ASSERT_GT(h, 0);
+  sfx_t* sfx = &s_knownSfx[h];
+  ASSERT_EQ(sfx->eCompression, SFXC_MP3);
+  ASSERT_NE(sfx->pMP3StreamHeader, nullptr);
+  EXPECT_EQ(sfx->fMaxVol, 128.0f);  // no tag says otherwise
+  S_StartLocalSound(h, 3);
+  channel_t* ch = nullptr;
+  for (channel_t& c : s_channels) {
+    if (c.pSfx == sfx) ch = &c;
   }
+  ASSERT_NE(ch, nullptr);
+  const int start = 50;
+  ch->iStartSample = start;
+  ch->iLeftVol = 255;
+  ch->iRightVol = 100;
+  const int end = start + sfx->iSamples + 300;
+  ASSERT_LT(end, FakeOutput::frames);
+  PaintAndCompareOne(decoded, sfx->iSamples, start, end, 256, 255, 100);  // "s_volumeVoice" 1
+
+  // A voice silenced before it was mixed: measured far past an empty window it reads silence.
+  MP3Stream_Rewind(&ch->MP3SlidingDecodeWindow);
+  ch->iLeftVol = ch->iRightVol = 0;
+  ch->iStartSample = 0;
+  next_amplitude = 0;
+  s_soundtime = 1;
+  S_DoLipSynchs(sfx->iSamples - 1000);
+  EXPECT_EQ(s_entityWavVol[listener_number], -1);
 }
