@@ -23,6 +23,7 @@ cmd_function_t* cmd_functions;
 
 int cmd_argc;
 char* cmd_argv[MAX_STRING_TOKENS];
+int cmd_argEnd[MAX_STRING_TOKENS];  // where each token ends in the line, for completion
 // Every token and its terminator: a line of at most 8,191 characters yields at most that
 // many token characters plus one terminator per token.
 char cmd_tokenized[BIG_INFO_STRING + MAX_STRING_TOKENS];
@@ -51,10 +52,12 @@ void TokenizeString2(const char* text_in, bool ignoreQuotes) {
       break;
     }
 
-    cmd_argv[cmd_argc++] = out;
+    const int arg = cmd_argc++;
+    cmd_argv[arg] = out;
     if (!ignoreQuotes && *text == '"') {
       text++;
       while (*text && *text != '"') *out++ = static_cast<char>(*text++);
+      cmd_argEnd[arg] = static_cast<int>(reinterpret_cast<const char*>(text) - cmd_cmd);
       *out++ = 0;
       if (!*text) return;
       text++;
@@ -65,6 +68,7 @@ void TokenizeString2(const char* text_in, bool ignoreQuotes) {
       if (text[0] == '/' && (text[1] == '/' || text[1] == '*')) break;
       *out++ = static_cast<char>(*text++);
     }
+    cmd_argEnd[arg] = static_cast<int>(reinterpret_cast<const char*>(text) - cmd_cmd);
     *out++ = 0;
     if (!*text) return;
   }
@@ -103,6 +107,21 @@ void Cmd_List_f() {
   if (shown != total) Com_Printf("%i matching commands\n", shown);
 }
 
+}  // namespace
+
+bool Cmd_ConfigFileName(const char* name, char* out, int size) {
+  // Checked before any cut: a cut name would be some other file's.
+  if (strlen(name) >= MAX_QPATH || size < MAX_QPATH) return false;
+  char full[MAX_QPATH + 4];
+  Y_strncpyz(full, name, sizeof(full));
+  COM_DefaultExtension(full, sizeof(full), ".cfg");
+  if (strlen(full) >= MAX_QPATH) return false;
+  Y_strncpyz(out, full, size);
+  return true;
+}
+
+namespace {
+
 void Cmd_Exec_f() {
   const bool quiet = !Y_stricmp(Cmd_Argv(0), "execq");
   if (Cmd_Argc() != 2) {
@@ -110,14 +129,13 @@ void Cmd_Exec_f() {
                quiet ? " without notification" : "");
     return;
   }
-  // Room for the extension past the 63 characters kept, so a long name is a file that cannot
-  // be read rather than a fatal append.
-  char filename[MAX_QPATH + 4];
-  Y_strncpyz(filename, Cmd_Argv(1), MAX_QPATH);
-  COM_DefaultExtension(filename, sizeof(filename), ".cfg");
-
+  char filename[MAX_QPATH];
+  if (!Cmd_ConfigFileName(Cmd_Argv(1), filename, sizeof(filename))) {
+    Com_Printf("couldn't exec %s\n", Cmd_Argv(1));
+    return;
+  }
   void* buffer = nullptr;
-  const int len = strlen(filename) < MAX_QPATH ? FS_ReadFile(filename, &buffer) : -1;
+  const int len = FS_ReadFile(filename, &buffer);
   if (len < 0 || !buffer) {
     Com_Printf("couldn't exec %s\n", filename);
     return;
@@ -172,6 +190,8 @@ void Cmd_ArgsBuffer(char* buffer, int bufferLength) {
 }
 
 const char* Cmd_Cmd() { return cmd_cmd; }
+
+int Cmd_ArgEnd(int arg) { return arg >= 0 && arg < cmd_argc ? cmd_argEnd[arg] : -1; }
 
 // ---- the registry ----------------------------------------------------------------------------
 

@@ -48,6 +48,8 @@ const char* Cmd_Args();
 const char* Cmd_ArgsFrom(int arg);
 void Cmd_ArgsBuffer(char* buffer, int bufferLength);
 const char* Cmd_Cmd();  // the whole line last tokenized
+// Characters from the start of the line last tokenized to just past token n; -1 for none.
+int Cmd_ArgEnd(int arg);
 
 // ---- commands --------------------------------------------------------------------------------
 void Cmd_Init();
@@ -59,6 +61,10 @@ void Cmd_Clear();
 void Cmd_CommandCompletion(void (*callback)(const char* s));
 void Cmd_CompleteArgument(const char* command, char* args, int argNum);
 void Cmd_ExecuteString(const char* text);
+// The file "exec" reads and "writeconfig" writes for a name: ".cfg" added when it has no
+// extension. False, with nothing written to out, when the name or the result is longer than
+// a game path's 63 characters; out has room for 64 bytes.
+bool Cmd_ConfigFileName(const char* name, char* out, int size);
 // Completion callback of "exec" and "execq": configuration file names.
 void Cmd_CompleteCfgName(char* args, int argNum);
 

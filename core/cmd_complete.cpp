@@ -1,6 +1,10 @@
 // Edit fields and completion of a partly typed console line (commands, variables, file and
 // key names), the wildcard filter of the listings, and the info-string table printer.
 // Leans on the command and variable registries and on the file system's name listing.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
 #include "client/client.h"
 #include "core/cmd.h"
 #include "core/core.h"
@@ -10,6 +14,8 @@
 namespace {
 
 char completionString[MAX_EDIT_LINE];
+// Just past the partial word in the line being completed: a comment or more words may follow.
+const char* completionEnd;
 int matchCount;
 char shortestMatch[MAX_TOKEN_CHARS];
 field_t* completionField;
@@ -61,18 +67,28 @@ bool Field_Complete() {
   if (matchCount == 0) return true;
   if (!completionField) return matchCount == 1;
   char* buffer = completionField->buffer;
-  const int size = static_cast<int>(sizeof(completionField->buffer));
-  int offset = static_cast<int>(strlen(buffer)) - static_cast<int>(strlen(completionString));
-  if (offset < 0) offset = 0;
-  Y_strncpyz(buffer + offset, shortestMatch, size - offset);
-  completionField->cursor = static_cast<int>(strlen(buffer));
+  const size_t size = sizeof(completionField->buffer);
+  const size_t length = strlen(buffer);
+  // The word ends where the tokenizer found it when that lies in this field's text, else at
+  // the end of the text.
+  const uintptr_t first = reinterpret_cast<uintptr_t>(buffer);
+  const uintptr_t at = reinterpret_cast<uintptr_t>(completionEnd);
+  const size_t end = at >= first && at <= first + length ? at - first : length;
+  const size_t wordLength = strlen(completionString);
+  const size_t start = end >= wordLength ? end - wordLength : 0;
+
+  std::string text(buffer, start);
+  text += shortestMatch;
+  const char* rest = buffer + end;
   if (matchCount == 1) {
-    if (completionField->cursor < size - 1) {
-      buffer[completionField->cursor++] = ' ';
-      buffer[completionField->cursor] = 0;
-    }
-    return true;
+    text += ' ';               // the word is done: the cursor goes past a blank
+    if (*rest == ' ') rest++;  // one already there is that blank
   }
+  const size_t cursor = text.size();
+  text += rest;
+  Y_strncpyz(buffer, text.c_str(), static_cast<int>(size));
+  completionField->cursor = static_cast<int>(std::min(cursor, strlen(buffer)));
+  if (matchCount == 1) return true;
   Com_Printf("%c%s\n", ']', buffer);
   return false;
 }
@@ -123,8 +139,11 @@ void Field_CompleteCommand(char* cmd, qboolean doCommands, qboolean doCvars) {
   if (len && cmd[len - 1] == ' ') {
     completionString[0] = 0;
     completionArgument++;
+    completionEnd = cmd + len;
   } else {
     Y_strncpyz(completionString, Cmd_Argv(completionArgument - 1), sizeof(completionString));
+    const int end = Cmd_ArgEnd(completionArgument - 1);
+    completionEnd = end >= 0 ? cmd + end : cmd + len;
   }
 
   if (completionArgument > 1) {

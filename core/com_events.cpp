@@ -58,7 +58,7 @@ static void Com_RunAndTimeServerPacket(netadr_t from, msg_t* buf) {
   }
   SV_PacketEvent(from, buf);
   if (com_speeds && com_speeds->integer) {
-    int msec = Sys_Milliseconds() - t1;
+    int msec = Sys_MsecBetween(t1, Sys_Milliseconds());
     if (com_speeds->integer == 3) {
       Com_Printf("SV_PacketEvent time: %i\n", msec);
     }

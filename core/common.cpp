@@ -97,7 +97,7 @@ void Com_StartupVariable(const char* match) {
       continue;
     }
     const char* name = Cmd_Argv(1);
-    if (match && strcmp(name, match)) {
+    if (!name[0] || (match && strcmp(name, match))) {
       continue;
     }
     if (static_cast<unsigned>(Cvar_Flags(name)) & CVAR_NONEXISTENT) {
@@ -330,10 +330,10 @@ static void Com_WriteSpeedsLog(const int values[10]) {
 }
 
 static void Com_SpeedsReport(int t0, int t1, int t2, int t3, int t4) {
-  int all = t4 - t1;
-  int sv = t2 - t1 - time_game;
-  int ev = (t1 - t0) + (t3 - t2);
-  int cl = t4 - t3 - (time_frontend + time_backend);
+  int all = Sys_MsecBetween(t1, t4);
+  int sv = Sys_MsecBetween(t1, t2) - time_game;
+  int ev = Sys_MsecBetween(t0, t1) + Sys_MsecBetween(t2, t3);
+  int cl = Sys_MsecBetween(t3, t4) - (time_frontend + time_backend);
   int values[10] = {com_frameNumber, all,         sv,           ev,           cl,
                     time_game,       timeInTrace, timeInPVSCheck, time_frontend, time_backend};
   Com_Printf("fr:%i all:%3i sv:%3i ev:%3i cl:%3i gm:%3i tr:%3i pvs:%3i rf:%3i bk:%3i\n", values[0],
@@ -366,10 +366,11 @@ void Com_Frame() {
     int msec;
     do {
       com_frameTime = Com_EventLoop();
-      if (lastTime > com_frameTime) {
+      msec = Sys_MsecBetween(lastTime, com_frameTime);
+      if (msec < 0) {
         lastTime = com_frameTime;  // the clock went back
+        msec = 0;
       }
-      msec = com_frameTime - lastTime;
     } while (msec < minMsec);
 
     Cbuf_Execute();
@@ -443,10 +444,11 @@ void Com_WriteConfig_f() {
     Com_Printf("Usage: writeconfig <filename>\n");
     return;
   }
-  // Room for the extension past the 63 characters kept, so a long name is not a fatal append.
-  char filename[MAX_QPATH + 4];
-  Y_strncpyz(filename, Cmd_Argv(1), MAX_QPATH);
-  COM_DefaultExtension(filename, sizeof(filename), ".cfg");
+  char filename[MAX_QPATH];
+  if (!Cmd_ConfigFileName(Cmd_Argv(1), filename, sizeof(filename))) {
+    Com_Printf("Couldn't write %s.\n", Cmd_Argv(1));
+    return;
+  }
   if (Y_stricmp(COM_GetExtension(filename), "cfg")) {
     Com_Printf("Com_WriteConfig_f: Only the \".cfg\" extension is supported by this command!\n");
     return;
@@ -461,10 +463,9 @@ void Com_Freeze_f() {
     return;
   }
   float s = static_cast<float>(atof(Cmd_Argv(1)));
-  unsigned start = static_cast<unsigned>(Com_Milliseconds());
-  // The difference is taken unsigned so the clock's wrap cannot overflow it; the test is
-  // written so that a value that is not a number ends the wait at once.
-  while ((static_cast<unsigned>(Com_Milliseconds()) - start) * 0.001 <= s) {
+  const int start = Com_Milliseconds();
+  // Written so that a value that is not a number ends the wait at once.
+  while (static_cast<unsigned>(Sys_MsecBetween(start, Com_Milliseconds())) * 0.001 <= s) {
   }
 }
 

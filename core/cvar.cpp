@@ -57,8 +57,9 @@ void ReplaceString(char** field, const char* text) {
   *field = copy;
 }
 
+// An empty name could be neither typed back nor written to the configuration file.
 bool ValidName(const char* s) {
-  return s && !strchr(s, '\\') && !strchr(s, '"') && !strchr(s, ';');
+  return s && s[0] && !strchr(s, '\\') && !strchr(s, '"') && !strchr(s, ';');
 }
 
 const char* CheckName(const char* name) {

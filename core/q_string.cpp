@@ -183,7 +183,8 @@ int Y_isanumber(const char* s) {
   char* end = nullptr;
   errno = 0;
   const double d = std::strtod(s, &end);
-  if (errno == ERANGE || d == HUGE_VAL) return 0;
+  // "nan" and the infinities convert, but no range can hold them.
+  if (errno == ERANGE || !std::isfinite(d)) return 0;
   return *end == '\0';
 }
 

@@ -18,6 +18,11 @@ const char* Sys_PlatformName();
 
 // Clock.
 int Sys_Milliseconds();
+// Milliseconds from earlier to later: right across the 32-bit clock's wrap, where a plain
+// int subtraction overflows. Negative when later is in fact earlier.
+inline int Sys_MsecBetween(int earlier, int later) {
+  return static_cast<int>(static_cast<unsigned>(later) - static_cast<unsigned>(earlier));
+}
 // The clock's arithmetic: milliseconds since the base second, wrapped to 32 bits.
 int Sys_ClockToMilliseconds(int64_t seconds, int64_t nanoseconds, int64_t baseSecond);
 

@@ -138,7 +138,7 @@ int TimedPVS(const vec3_t p1, const vec3_t p2, bool portals) {
   int area1, area2;
   int result = ClustersSee(p1, p2, &area1, &area2);
   if (result && portals) result = CM_AreasConnected(area1, area2) ? 1 : 0;
-  if (timed) timeInPVSCheck += Sys_Milliseconds() - start;
+  if (timed) timeInPVSCheck += Sys_MsecBetween(start, Sys_Milliseconds());
   return result;
 }
 

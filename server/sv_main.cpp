@@ -139,7 +139,7 @@ void SV_Frame(int msec, float fraction) {
     if (re.SetTime) re.SetTime(sv.time, 0);
     if (ge) ge->RunLevelFrame(sv.time);
   }
-  if (timed) time_game = Sys_Milliseconds() - startTime;
+  if (timed) time_game = Sys_MsecBetween(startTime, Sys_Milliseconds());
 
   SG_TestSave();
   SV_CheckTimeouts();

@@ -2,11 +2,13 @@
 // command registry and dispatch, completion of console lines, the wildcard filter and the
 // info-string printer.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "core/cmd.h"
+#include "core/common.h"
 #include "core/core.h"
 #include "core/cvar.h"
 #include "platform/platform.h"
@@ -88,6 +90,11 @@ TEST_F(CmdTest, BufferSplitsCommandsHonouringQuotesAndComments) {
       {"rec a\r\nrec b\n", {"a", "b"}},
       {"rec a;;rec b", {"a", "b"}},
       {"rec \"x\" ; rec \"y;z\";rec w", {"x", "y;z", "w"}},
+      // A comment closes only at a "*/" after its "/*": "/*/" opens one and no more.
+      {"rec a /*/ rec b */ rec c", {"a", "c"}},
+      {"rec a /*/ rec b\nrec c */rec d", {"a", "d"}},
+      {"rec a /**/ rec b", {"a", "b"}},
+      {"rec a /*/ rec b", {"a"}},
   };
   for (const auto& c : cases) {
     g_log.clear();
@@ -233,9 +240,38 @@ TEST_F(CmdTest, ExecRunsTheScriptBeforeWhatFollowed) {
   EXPECT_EQ(Run("exec"), "exec <filename> : execute a script file\n");
   EXPECT_EQ(Run("execq a b"), "execq <filename> : execute a script file without notification\n");
   EXPECT_EQ(Run("exec ../../outside"), "couldn't exec ../../outside.cfg\n");
-  // A name with no room left for the extension is a file that cannot be read, not a fatal error.
-  const std::string longName(62, 'n');
-  EXPECT_EQ(Run(("exec " + longName).c_str()), "couldn't exec " + longName + ".cfg\n");
+}
+
+TEST_F(CmdTest, ExecReadsEveryNameWriteconfigWritesAndNoOther) {
+  StartFileSystem({});
+  Cmd_AddCommand("writeconfig", Com_WriteConfig_f);
+  const struct {
+    size_t length;
+    const char* extension;
+    bool fits;  // the whole name, extension included, within a game path's 63 characters
+  } cases[] = {{59, "", true}, {60, "", false}, {63, "", false}, {70, "", false},
+               {59, ".cfg", true}, {60, ".cfg", false}};
+  for (const auto& c : cases) {
+    const std::string name = std::string(c.length, 'w') + c.extension;
+    const std::string file = std::string(c.length, 'w') + ".cfg";
+    SCOPED_TRACE(name.size());
+    const std::string wrote = Run(("writeconfig " + name).c_str());
+    const bool exists = access(tree.Path("homeroot/base/" + file).c_str(), F_OK) == 0;
+    const std::string ran = Run(("exec " + name).c_str());
+    if (c.fits) {
+      EXPECT_EQ(wrote, "Writing " + file + ".\n");
+      EXPECT_TRUE(exists);
+      EXPECT_EQ(ran, "execing " + file + "\n");
+    } else {
+      EXPECT_EQ(wrote, "Couldn't write " + name + ".\n");
+      EXPECT_EQ(ran, "couldn't exec " + name + "\n");
+    }
+    // Nothing cut short was written instead.
+    EXPECT_EQ(access(tree.Path("homeroot/base/" + std::string(63, 'w') + ".cfg").c_str(), F_OK),
+              -1);
+  }
+  char out[MAX_QPATH];
+  EXPECT_FALSE(Cmd_ConfigFileName("short", out, sizeof(out) - 1)) << "the caller's room counts";
 }
 
 TEST_F(CmdTest, VstrEchoAndCmdlist) {
@@ -399,6 +435,32 @@ TEST_F(CompletionTest, OneMatchAppendsABlankAndArgumentsUseTheCallback) {
   // Nothing matches: the line is left alone.
   EXPECT_EQ(Complete("qqqq"), "qqqq");
   EXPECT_EQ(printed, "");
+}
+
+TEST_F(CompletionTest, TheWordIsReplacedWhereverItStands) {
+  Cvar_Get("zz_unique", "1", 0);
+  const struct {
+    const char* line;
+    const char* completed;
+    int cursor;
+  } cases[] = {
+      {"cmdl //", "cmdlist //", 8},
+      {"cmdl //x", "cmdlist //x", 8},
+      {"cmdl//", "cmdlist //", 8},
+      {"cmdl /*x*/", "cmdlist /*x*/", 8},
+      {"cmdl/*x*/", "cmdlist /*x*/", 8},
+      {"/cmdl //", "/cmdlist //", 9},
+      {"set zz_u //", "set zz_unique //", 14},
+      {"echo a;cmdl /*x*/", "echo a;cmdlist /*x*/", 15},
+      {"cv //", "cvar //", 4},  // several matches: no blank, the cursor after the common start
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Complete(c.line), c.completed) << c.line;
+    EXPECT_EQ(field.cursor, c.cursor) << c.line;
+  }
+  // A completed word never pushes the text past the field.
+  const std::string tail = " //" + std::string(250, 'x');
+  EXPECT_EQ(Complete(("cmdl" + tail).c_str()), ("cmdlist" + tail).substr(0, MAX_EDIT_LINE - 1));
 }
 
 TEST_F(CompletionTest, CheatVariablesAreHiddenWhileCheatsAreOff) {

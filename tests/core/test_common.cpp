@@ -78,7 +78,7 @@ TEST_F(ComStartupTest, SetLinesCreateOrSetVariablesUnderTheirRules) {
   Cvar_Get("locked", "orig", CVAR_ROM);
   Cvar_Get("plain", "old", 0);
   SplitLines("+set fresh 1 +set plain new +set locked changed +seta notset 1 +SET upper 1 "
-             "+set spaced \"two words\"");
+             "+set spaced \"two words\" +set +set \"\" 3");
   Sys_CaptureOutput(true);
   Com_StartupVariable(nullptr);
   Sys_CaptureOutput(false);
@@ -90,6 +90,9 @@ TEST_F(ComStartupTest, SetLinesCreateOrSetVariablesUnderTheirRules) {
   EXPECT_FALSE(CvarExists("notset"));    // only "set", case counting
   EXPECT_FALSE(CvarExists("upper"));
   EXPECT_STREQ(Cvar_VariableString("spaced"), "two words");
+  // A "set" line without a name makes no variable, not even "BADNAME".
+  EXPECT_EQ(Cvar_FindVar(""), nullptr);
+  EXPECT_FALSE(CvarExists("BADNAME"));
 }
 
 TEST_F(ComStartupTest, NamedSetLineAppliesOnlyThatVariable) {

@@ -62,6 +62,12 @@ TEST_F(CvarTest, NamesMatchIgnoringCaseAndKeepTheirFirstSpelling) {
   cvar_t* bad = Cvar_Get("a;b", "1", 0);
   EXPECT_STREQ(bad->name, "BADNAME");
   EXPECT_EQ(Sys_TakeCapturedOutput(), "invalid cvar name string: a;b\n");
+
+  // So does an empty name, from code or from the console.
+  EXPECT_STREQ(Cvar_Get("", "1", 0)->name, "BADNAME");
+  EXPECT_EQ(Run("set \"\" 2"), "invalid cvar name string: \n");
+  EXPECT_EQ(Cvar_FindVar(""), nullptr);
+  EXPECT_EQ(Str("BADNAME"), "2");
 }
 
 TEST_F(CvarTest, CodeTakesOverAVariableTheUserMadeFirst) {
@@ -173,6 +179,9 @@ TEST_F(CvarTest, RangeValidationReplacesBadValuesWithWarnings) {
       {"9", "3", "WARNING: cvar 'r' out of range (max 3), setting to 3\n"},
       {"-1", "0", "WARNING: cvar 'r' out of range (min 0), setting to 0\n"},
       {"word", "1", "WARNING: cvar 'r' must be numeric, setting to 1\n"},
+      {"nan", "1", "WARNING: cvar 'r' must be numeric, setting to 1\n"},
+      {"-inf", "1", "WARNING: cvar 'r' must be numeric, setting to 1\n"},
+      {"infinity", "1", "WARNING: cvar 'r' must be numeric, setting to 1\n"},
       {"7.5", "3", "WARNING: cvar 'r' must be integral and is out of range (max 3), setting to 3\n"},
       {"2", "2", ""},
   };

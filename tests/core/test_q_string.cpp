@@ -363,7 +363,8 @@ TEST(QString, HexNumberAndIntegralChecks) {
   const struct {
     const char* text;
     int isNumber;
-  } numbers[] = {{"", 0}, {"1.5", 1}, {"-3", 1}, {"12abc", 0}, {"1e999", 0}, {"inf", 0}, {"0x10", 1}};
+  } numbers[] = {{"", 0}, {"1.5", 1}, {"-3", 1}, {"12abc", 0}, {"1e999", 0}, {"inf", 0}, {"0x10", 1},
+                 {"nan", 0},  {"-nan", 0}, {"NAN(1)", 0}, {"-inf", 0}, {"-infinity", 0}};
   for (const auto& n : numbers) EXPECT_EQ(Y_isanumber(n.text), n.isNumber) << n.text;
 
   EXPECT_EQ(Y_isintegral(3.0f), 1);

@@ -184,18 +184,17 @@ TEST(ComStartupDeathTest, CoreCommandsAndTheSpeedsLog) {
         CHILD_CHECK(access(f.tree.Path("home/base/my.cfg").c_str(), F_OK) == 0);
         CHILD_CHECK(access(f.tree.Path("home/base/my.txt").c_str(), F_OK) != 0);
         CHILD_CHECK(access(f.tree.Path("home/base/my.txt.cfg").c_str(), F_OK) != 0);
-        // A name at the 63-character limit still gets its extension instead of ending the
-        // program; a longer one is cut to the limit first.
+        // A name too long for the extension is refused, not cut and not fatal.
         Cbuf_AddText(("writeconfig " + std::string(70, 'w') + "\n").c_str());
         Com_Frame();
         std::string longCfg = f.tree.Path("home/base/" + std::string(63, 'w') + ".cfg");
-        CHILD_CHECK(access(longCfg.c_str(), F_OK) == 0);
+        CHILD_CHECK(access(longCfg.c_str(), F_OK) != 0);
 
         // "freeze" spins on the clock; an event already queued waits in the core ring.
         Sys_QueEvent(0, SYSEV_CHAR, 'x', 0, 0, nullptr);
         int before = Sys_Milliseconds();
         Cmd_ExecuteString("freeze 0.05");
-        CHILD_CHECK(Sys_Milliseconds() - before > 50);
+        CHILD_CHECK(Sys_MsecBetween(before, Sys_Milliseconds()) > 50);
         CHILD_CHECK(Com_PushedEventCount() == 1);
 
         Cvar_Set("com_speeds", "1");
@@ -206,6 +205,13 @@ TEST(ComStartupDeathTest, CoreCommandsAndTheSpeedsLog) {
         Com_Frame();
         Com_Frame();
         CHILD_CHECK(c_traces == 0 && c_brush_traces == 0);
+        // Frames timed across the clock's wrap: no overflow, and a frame's time stays whole.
+        Sys_SetFakeClock(true, 2147483647 - 30, 1);
+        Com_Frame();  // the clock jumped forward: this frame's time is the jump
+        for (int i = 0; i < 4; i++) {
+          Com_Frame();
+          CHILD_CHECK(com_frameMsec >= 1 && com_frameMsec < 100);
+        }
         QuitUnlessFailed();
       },
       ::testing::ExitedWithCode(0),
@@ -213,7 +219,7 @@ TEST(ComStartupDeathTest, CoreCommandsAndTheSpeedsLog) {
       "Usage: writeconfig <filename>\n(.|\n)*fr:[0-9]+ all: *[0-9]+ sv: *-?[0-9]+ ev:(.|\n)*"
       "   5 traces  \\(2b 0p\\)    0 points\n");
 
-  // Two frames wrote two records; quit closed the list.
+  // Seven frames (those at the wrap among them) wrote seven records; quit closed the list.
   std::string log = f.tree.Read("home/base/speeds.log");
   EXPECT_EQ(log.rfind("data={\n{", 0), 0u) << log;
   ASSERT_GE(log.size(), 4u);
@@ -222,7 +228,7 @@ TEST(ComStartupDeathTest, CoreCommandsAndTheSpeedsLog) {
   for (size_t at = log.find("{", 6); at != std::string::npos; at = log.find("{", at + 1)) {
     records++;
   }
-  EXPECT_EQ(records, 2u) << log;
+  EXPECT_EQ(records, 7u) << log;
   EXPECT_NE(log.find("},\n{"), std::string::npos) << log;
   EXPECT_NE(log.find("  0.0000,  0.0000,"), std::string::npos) << log;
 }

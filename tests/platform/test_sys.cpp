@@ -108,6 +108,21 @@ TEST(SysClock, CountsFromTheBaseSecondAndWrapsAfterAboutTwentyFiveDays) {
   }
 }
 
+TEST(SysClock, DifferencesHoldAcrossTheWrap) {
+  const struct {
+    int earlier, later, msec;
+  } cases[] = {
+      {100, 250, 150},
+      {250, 100, -150},
+      {2147483647 - 5, -2147483647 - 1 + 4, 10},  // the clock wrapped between the reads
+      {-2147483647 - 1 + 4, 2147483647 - 5, -10},
+      {-2147483647 - 1, 2147483647, -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Sys_MsecBetween(c.earlier, c.later), c.msec) << c.earlier << " to " << c.later;
+  }
+}
+
 TEST_F(SysTest, PrintStripsPrefixesAndColourCodes) {
   struct Case {
     const char* in;
