@@ -9,7 +9,11 @@ cvar_t* r_debugSurfaceUpdate;
 
 namespace {
 
-constexpr float NO_INTERSECTION = 131072.0f;
+// How far outside a border the point where a line meets a facet's plane still counts as on
+// the facet. Neighbours along a shared edge bound themselves with planes of their own, cut
+// from outlines found by chopping, so a line through the edge or a corner itself can fall a
+// hair outside all of them; a twentieth of a unit covers that far out on the map.
+constexpr float BORDER_EPSILON = 0.05f;
 
 void RegisterDebugSurfaceUpdate() {
   if (!r_debugSurfaceUpdate) r_debugSurfaceUpdate = Cvar_Get("r_debugSurfaceUpdate", "1", 0);
@@ -38,45 +42,36 @@ bool CM_CheckFacetPlane(const float* plane, const vec3_t start, const vec3_t end
 }
 
 void CM_TracePointThroughPatchCollide(traceWork_t* tw, const patchCollide_s* pc) {
-  static bool frontFacing[MAX_PATCH_PLANES];
-  static float intersection[MAX_PATCH_PLANES];
-
+  // Each plane's distance at both ends of the line; between them it changes linearly.
+  static float startDist[MAX_PATCH_PLANES];
+  static float endDist[MAX_PATCH_PLANES];
   for (int i = 0; i < pc->numPlanes; i++) {
     const patchPlane_t& p = pc->planes[i];
     const float offset = DotProduct(tw->offsets[p.signbits], p.plane);
-    const float d1 = DotProduct(tw->start, p.plane) - p.plane[3] + offset;
-    const float d2 = DotProduct(tw->end, p.plane) - p.plane[3] + offset;
-    frontFacing[i] = d1 > 0;
-    if (d1 == d2) {
-      intersection[i] = NO_INTERSECTION;
-    } else {
-      intersection[i] = d1 / (d1 - d2);
-      if (!(intersection[i] > 0)) intersection[i] = NO_INTERSECTION;
-    }
+    startDist[i] = DotProduct(tw->start, p.plane) - p.plane[3] + offset;
+    endDist[i] = DotProduct(tw->end, p.plane) - p.plane[3] + offset;
   }
 
   for (int i = 0; i < pc->numFacets; i++) {
     const facet_t& facet = pc->facets[i];
-    if (!frontFacing[facet.surfacePlane]) continue;
-    const float intersect = intersection[facet.surfacePlane];
-    if (intersect < 0 || intersect > tw->trace.fraction) continue;
+    const float d1 = startDist[facet.surfacePlane];
+    const float d2 = endDist[facet.surfacePlane];
+    if (!(d1 > 0) || d1 == d2) continue;  // starts behind the facet, or runs along it
+    const float intersect = d1 / (d1 - d2);
+    if (!(intersect > 0) || intersect > tw->trace.fraction) continue;
 
+    // Where the line meets the plane lies inside every border: in front of an inward one,
+    // behind the others.
     int j;
     for (j = 0; j < facet.numBorders; j++) {
       const int k = facet.borderPlanes[j];
-      if (frontFacing[k] != (facet.borderInward[j] != 0)) {
-        if (intersection[k] > intersect) break;
-      } else {
-        if (intersection[k] < intersect) break;
-      }
+      const float d = startDist[k] + intersect * (endDist[k] - startDist[k]);
+      if (facet.borderInward[j] ? d < -BORDER_EPSILON : d > BORDER_EPSILON) break;
     }
     if (j != facet.numBorders) continue;
 
     RegisterDebugSurfaceUpdate();
     const patchPlane_t& p = pc->planes[facet.surfacePlane];
-    const float offset = DotProduct(tw->offsets[p.signbits], p.plane);
-    const float d1 = DotProduct(tw->start, p.plane) - p.plane[3] + offset;
-    const float d2 = DotProduct(tw->end, p.plane) - p.plane[3] + offset;
     tw->trace.fraction = (d1 - SURFACE_CLIP_EPSILON) / (d1 - d2);
     if (tw->trace.fraction < 0) tw->trace.fraction = 0;
     VectorCopy(p.plane, tw->trace.plane.normal);

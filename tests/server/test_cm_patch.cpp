@@ -274,15 +274,13 @@ TEST_F(PatchTraceTest, PositionTestsAndNoCurves) {
   EXPECT_EQ(tr.surfaceFlags, 0);
 }
 
-// A closed ring of four quadratic segments: the first and last columns meet.
-TEST_F(PatchBuildTest, ClosedCylinderIsSolidAllRound) {
-  const float R = 64;
+// A closed 9x3 ring of radius R, 64 high, of four quadratic segments: the first and last
+// columns meet. It faces outwards: columns run anticlockwise seen from above, rows upwards.
+LevelBuilder RingLevel(float R) {
   const float ring[9][2] = {{R, 0}, {R, R}, {0, R}, {-R, R}, {-R, 0}, {-R, -R}, {0, -R}, {R, -R}, {R, 0}};
   Points p;
   for (int r = 0; r < 3; r++)
     for (int c = 0; c < 9; c++) p.push_back({ring[c][0], ring[c][1], 32.0f * r});
-  // Faces outwards: columns run anticlockwise seen from above, rows upwards.
-
   LevelBuilder level;
   const int shader = level.AddShader("ring", 0, 1);
   const int patch = level.AddPatch(9, 3, p, shader);
@@ -290,15 +288,18 @@ TEST_F(PatchBuildTest, ClosedCylinderIsSolidAllRound) {
   level.AddLeaf(0, 0, {}, {patch});
   level.AddLeaf(-1, -1, {});
   level.AddModel({-R, -R, 0}, {R, R, 64}, 0, 0, 0, 1);
-  LoadWorld("ring", level);
+  return level;
+}
 
-  // Boxes from every side, the seam at 0 degrees and the facet corners included; points
-  // between the corners (a point aimed exactly at a corner can slip past the axial bevels,
-  // which are cut from the facet's rounded outline).
+TEST_F(PatchBuildTest, ClosedCylinderIsSolidAllRound) {
+  const float R = 64;
+  LoadWorld("ring", RingLevel(R));
+
+  // Points and boxes from every side, the seam at 0 degrees and the facet corners included.
   for (int deg = 0; deg < 360; deg += 5) {
     SCOPED_TRACE(deg);
     for (const float half : {0.0f, 4.0f}) {
-      const float a = DEG2RAD(deg + (half ? 0 : 2.5f));
+      const float a = DEG2RAD(deg);
       const vec3_t start = {200 * std::cos(a), 200 * std::sin(a), 32};
       const vec3_t end = {0, 0, 32};
       const vec3_t mins = {-half, -half, -half}, maxs = {half, half, half};
@@ -310,6 +311,30 @@ TEST_F(PatchBuildTest, ClosedCylinderIsSolidAllRound) {
       EXPECT_LT(radius, 1.1f * R + 2 * half) << half;
     }
   }
+}
+
+// Point traces toward the ring's centre every 0.05 degrees with no offset, so that many run
+// exactly through the facets' shared edges and corners: none may slip through.
+TEST_F(PatchBuildTest, PointTracesFindNoGapAtSharedEdgesOrCorners) {
+  const float R = 64;
+  LoadWorld("ring", RingLevel(R));
+  int missed = 0;
+  std::string where;
+  for (int step = 0; step < 7200; step++) {
+    const double a = step * 0.05 * M_PI / 180;
+    for (const float z : {8.0f, 32.0f, 56.0f}) {
+      const vec3_t start = {static_cast<float>(200 * std::cos(a)),
+                            static_cast<float>(200 * std::sin(a)), z};
+      const vec3_t end = {0, 0, z};
+      trace_t tr;
+      CM_BoxTrace(&tr, start, end, nullptr, nullptr, 0, 1);
+      const float radius = std::sqrt(tr.endpos[0] * tr.endpos[0] + tr.endpos[1] * tr.endpos[1]);
+      if (tr.fraction >= 1 || radius < 0.7f * R || radius > 1.1f * R) {
+        if (missed++ < 10) where += " " + std::to_string(step * 0.05) + "@" + std::to_string(z);
+      }
+    }
+  }
+  EXPECT_EQ(missed, 0) << "went through at" << where;
 }
 
 }  // namespace
