@@ -314,7 +314,7 @@ void LoadVisibility(clipMap_t& cm, const LumpSource& src) {
   const int clusterBytes = LittleLong(header[1]);
   // The rows are read by cluster number, so they must all lie in the lump and cover every
   // cluster's bit.
-  if (len < 8 || numClusters < 1 || clusterBytes < ((numClusters + 7) >> 3) ||
+  if (len < 8 || numClusters < 1 || clusterBytes < ((static_cast<int64_t>(numClusters) + 7) >> 3) ||
       8 + static_cast<int64_t>(numClusters) * clusterBytes > len)
     Com_Error(ERR_DROP, "CM_LoadMap: %s has bad visibility data (%i clusters of %i bytes in %i)",
               src.path, numClusters, clusterBytes, len);

@@ -134,6 +134,12 @@ TEST_F(LoadMapTest, CorruptLevelsGiveTheirErrors) {
        "CM_LoadMap: maps/bad.bsp has bad visibility data (2 clusters of 4 bytes in 11)"},
       {"visibility rows too short", [](LevelBuilder& b) { b.SetVisibility(20, 1, std::vector<uint8_t>(20)); },
        "CM_LoadMap: maps/bad.bsp has bad visibility data (20 clusters of 1 bytes in 28)"},
+      // The row width a cluster count needs is reckoned without overflow.
+      {"cluster count near the int limit", [](LevelBuilder& b) { b.SetVisibility(2147483647 - 3, 4, {}); },
+       "CM_LoadMap: maps/bad.bsp has bad visibility data (2147483644 clusters of 4 bytes in 8)"},
+      {"cluster count and row width near the int limit",
+       [](LevelBuilder& b) { b.SetVisibility(2147483647, 268435456, {}); },
+       "CM_LoadMap: maps/bad.bsp has bad visibility data (2147483647 clusters of 268435456 bytes in 8)"},
       {"area 256", [](LevelBuilder& b) { b.SetLumpData(LUMP_LEAFS, LeafRecord(0, 256, 0, 0, 0, 0)); },
        "CM_LoadMap: maps/bad.bsp: leaf 0 has a bad area 256 (at most 256 areas)"},
       {"area -2", [](LevelBuilder& b) { b.SetLumpData(LUMP_LEAFS, LeafRecord(0, -2, 0, 0, 0, 0)); },
