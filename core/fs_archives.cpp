@@ -41,8 +41,9 @@ struct IndexReporter {
 };
 
 // Why an entry cannot be read as the size it declares, or null when it can.
-const char* EntryProblem(const unz_file_info& info, uint64_t archiveSize) {
+const char* EntryProblem(const unz_file_info& info, uint64_t archiveSize, bool cleanName) {
   if (info.size_filename >= MAX_ZPATH) return "has a name longer than 255 characters";
+  if (!cleanName) return "has an empty name or one with \"..\" or \"::\"";
   if (info.flag & 1) return "is encrypted";
   if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
     return "uses an unsupported compression method";
@@ -92,7 +93,8 @@ pack_t* FS_IndexArchive(const char* zipPath, fsReportFunc_t report) {
       break;
     }
     name[MAX_ZPATH - 1] = 0;
-    if (!EntryProblem(info, archiveSize)) {
+    const bool clean = FS_CleanEntryName(name);
+    if (!EntryProblem(info, archiveSize, clean)) {
       count++;
       nameBytes += static_cast<int64_t>(strlen(name)) + 1;
     }
@@ -129,7 +131,8 @@ pack_t* FS_IndexArchive(const char* zipPath, fsReportFunc_t report) {
     if (unzGetCurrentFileInfo(uf, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK)
       break;
     name[MAX_ZPATH - 1] = 0;
-    if (const char* why = EntryProblem(info, archiveSize)) {
+    const bool clean = FS_CleanEntryName(name);
+    if (const char* why = EntryProblem(info, archiveSize, clean)) {
       rep.Skip(name, why);
     } else {
       if (n >= count) break;

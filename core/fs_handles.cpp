@@ -1,6 +1,8 @@
 // The table of open files and everything done through a handle: opening for reading
 // through the search paths, for writing and appending below home, reading, writing, seeking.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdarg>
@@ -75,12 +77,20 @@ static FILE* FS_FileForHandle(fileHandle_t f) {
 }
 
 FILE* FS_OpenLooseFile(const char* osPath, int* length) {
-  FILE* f = fopen(osPath, "rb");
-  if (!f) return nullptr;
-  // A directory opens fine on this platform; only regular files are files to the engine.
+  // Opened without blocking and looked at before any read: a named pipe or a device in a
+  // search folder would otherwise hold the lookup until something writes to it. Only regular
+  // files are files to the engine (a directory opens fine on this platform).
+  const int fd = open(osPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
   struct stat st;
-  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    fclose(f);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  FILE* f = fdopen(fd, "rb");
+  if (!f) {
+    close(fd);
     return nullptr;
   }
   long len = -1;

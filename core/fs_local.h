@@ -78,6 +78,10 @@ bool FS_HasRelativeParts(const char* path);
 const char* FS_SkipLeadingSlash(const char* path);
 // Runs of "/" and "\\" become one "/", in place.
 void FS_CollapseSeparators(char* path);
+// An archive entry's name as every lookup and listing sees it, made in place: separators
+// "/", a run of them one, none in front. False for a name no lookup could reach (empty, or
+// with ".." or "::").
+bool FS_CleanEntryName(char* name);
 // Fatal for an operating-system path ending in ".so" or ".pk3".
 void FS_CheckFilenameIsMutable(const char* filename, const char* function);
 // The string of a file-system variable, or "" before it is registered.

@@ -30,6 +30,12 @@ void FS_CollapseSeparators(char* path) {
   *out = 0;
 }
 
+bool FS_CleanEntryName(char* name) {
+  FS_CollapseSeparators(name);
+  if (name[0] == '/') memmove(name, name + 1, strlen(name));
+  return name[0] && !FS_HasRelativeParts(name);
+}
+
 const char* FS_CvarString(const cvar_t* var) { return var && var->string ? var->string : ""; }
 int FS_CvarInteger(const cvar_t* var) { return var ? var->integer : 0; }
 

@@ -1,6 +1,7 @@
 // Handles: allocation and exhaustion, the range and open checks, reading and seeking
 // loose files and archive entries alike, writing below home only, deletes and moves.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -70,6 +71,33 @@ TEST_F(FsHandleTest, DirectoriesAreNotFiles) {
   EXPECT_EQ(FS_FOpenFileRead("adir", &f, qfalse), -1);
   EXPECT_EQ(f, 0);
   EXPECT_EQ(FS_ReadFile("adir", nullptr), -1);
+}
+
+// A named pipe is not a file either, and looking at it must not wait for a writer: the
+// lookups run in a child that an alarm ends should one of them block.
+TEST_F(FsHandleTest, ANamedPipeNeverBlocksALookup) {
+  ASSERT_EQ(mkfifo(tree.Path("baseroot/base/pipe.cfg").c_str(), 0600), 0);
+  ASSERT_EQ(symlink(tree.Path("baseroot/base/pipe.cfg").c_str(),
+                    tree.Path("baseroot/base/link.cfg").c_str()), 0);
+  EXPECT_EXIT(
+      {
+        alarm(10);
+        bool ok = true;
+        for (const char* name : {"pipe.cfg", "link.cfg"}) {
+          fileHandle_t f = 5;
+          ok = ok && FS_FOpenFileRead(name, &f, qfalse) == -1 && f == 0;
+          f = 5;
+          ok = ok && FS_FOpenFileRead(name, &f, qtrue) == -1 && f == 0;
+          ok = ok && FS_ReadFile(name, nullptr) == -1;
+          f = 5;
+          FS_SV_FOpenFileRead(va("base/%s", name), &f);
+          ok = ok && f == 0;
+        }
+        Cmd_ExecuteString("exec pipe");
+        exit(ok && Sys_TakeCapturedOutput().find("couldn't exec pipe.cfg") != std::string::npos
+                 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FsHandleTest, BadHandlesAreRefusedAndStaleOnesNameNothing) {

@@ -365,6 +365,36 @@ TEST_F(StringPackageTest, PackagesInAnArchive) {
   EXPECT_NE(list.find("strings/english/menus.str;"), std::string::npos) << list;
 }
 
+// Odd entry names are made clean once, when the archive is indexed, for every listing.
+TEST_F(StringPackageTest, ArchiveNamesAreListedClean) {
+  ZipWriter zip;
+  zip.Add("strings//", "");
+  zip.Add("strings/english/menus.str", Package("REFERENCE DONE\nLANG_ENGLISH \"Done\"\n"));
+  zip.Add("strings\\german\\menus.str",
+          Package("REFERENCE DONE\nLANG_ENGLISH \"Done\"\nLANG_GERMAN \"Fertig\"\n"));
+  zip.Add("/strings//french///menus.str",
+          Package("REFERENCE DONE\nLANG_ENGLISH \"Done\"\nLANG_FRENCH \"Fini\"\n"));
+  zip.Add("strings/../x.str", Package("REFERENCE X\nLANG_ENGLISH \"escaped\"\n"));
+  zip.WriteTo(tree.Path("base/assets0.pk3"));
+  Start("german");
+  EXPECT_EQ(Get("MENUS_DONE"), "Fertig");
+
+  std::vector<std::string> names;
+  for (int i = 0; i < SE_GetNumLanguages(); i++) names.emplace_back(SE_GetLanguageName(i));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"english", "french", "german"}));
+  int count = 0;
+  char** list = FS_ListFiles("strings", ".str", &count);
+  std::vector<std::string> files(list, list + count);
+  FS_FreeFileList(list);
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"english/menus.str", "french/menus.str",
+                                             "german/menus.str"}));
+  EXPECT_NE(Sys_TakeCapturedOutput().find("strings/../x.str"), std::string::npos)
+      << "the refused entry is named";
+  EXPECT_EQ(FS_ReadFile("strings/french/menus.str", nullptr) > 0, true);
+}
+
 TEST_F(StringPackageTest, BuildScriptLoadsEveryLanguage) {
   Write("strings/english/menus.str", Package("REFERENCE DONE\nLANG_ENGLISH \"Done\"\n"));
   Write("strings/german/menus.str", Package("REFERENCE DONE\nLANG_GERMAN \"Fertig\"\n"));
