@@ -1,6 +1,6 @@
-// Fuzz target for the shader script parser: the text is compressed as the loader does, then
-// every block in it is parsed by name; any text gives shaders and warnings, never a crash, an
-// over-read, a hang or a parse session left open.
+// Fuzz target for the shader script parser and finishing rules: the text is compressed as the
+// loader does, then every block in it is parsed by name and finished; any text gives shaders
+// and warnings, never a crash, an over-read, a hang or a parse session left open.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* body = p;
     try {
       ParseShader(&body);
+      if (R_FinishShaderStages() > MAX_SHADER_STAGES) __builtin_trap();
     } catch (const RefError&) {
       // a fifth texture modifier drops the shader
     }

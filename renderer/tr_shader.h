@@ -6,6 +6,10 @@
 
 #define MAX_SURFACE_SPRITE_LINE 1024
 
+// Sort values the finishing rules choose.
+constexpr float SS_ENVIRONMENT_SORT = 2, SS_OPAQUE_SORT = 3, SS_DECAL_SORT = 4, SS_SEE_THROUGH_SORT = 5,
+                SS_FOG_SORT = 12, SS_BLEND0_SORT = 14, SS_BLEND1_SORT = 15;
+
 struct surfaceSprite_s {
   int surfSpriteType;  // 0 none, 1 vertical, 2 oriented, 3 effect, 4 weather, 5 flattened
   float width, height, density, wind, windIdle, fadeDist, fadeMax, fadeScale;
@@ -39,3 +43,6 @@ int NameToGenFunc(const char* funcname);
 // A script's colour value times 255 as a byte: the low 8 bits of the truncated product, which
 // saturates to the 64-bit range so no script value makes the conversion undefined.
 byte R_ConstColorByte(float value);
+
+// The finishing rules over the working records; the result is the number of stages to keep.
+int R_FinishShaderStages();
