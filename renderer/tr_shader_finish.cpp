@@ -63,14 +63,18 @@ void LightStyles() {
   if (n > 0) {
     for (int i = MAX_SHADER_STAGES - 1 - n; i > e; i--) CopyStage(i + n, i);
     for (int k = 1; k <= n; k++) {
-      const int index = shader.lightmapIndex[k];
+      int index = shader.lightmapIndex[k];
+      if (index >= MAX_LIGHTMAPS) {
+        ri.Printf(PRINT_WARNING, "WARNING: lightmap %d of shader '%s' is past the lightmap table, using vertex light\n",
+                  index, shader.name);
+        index = -3;
+      }
       CopyStage(e + k, e);
       shaderStage_t& copy = stages[e + k];
       if (index == -3) {
         copy.bundle[0].image[0] = tr.whiteImage;
       } else if (index >= 0) {
-        copy.bundle[0].image[0] = index < MAX_LIGHTMAPS ? tr.lightmapImages[index] : nullptr;
-        if (!copy.bundle[0].image[0]) copy.bundle[0].image[0] = tr.whiteImage;
+        copy.bundle[0].image[0] = tr.lightmapImages[index] ? tr.lightmapImages[index] : tr.whiteImage;
         copy.bundle[0].tcGen = TCGEN_LIGHTMAP + k;
       } else {
         ri.Error(ERR_DROP, "FinishShader: light style with no light map or vertex color for shader %s", shader.name);

@@ -129,13 +129,17 @@ TEST_F(ShaderFinishTest, LightStyleCopies) {
   EXPECT_NE(fakeri::Printed(PRINT_WARNING).find("has more light styles than stage slots, 3 dropped"), std::string::npos);
   EXPECT_EQ(stages[7].lightStyle, 0);
 
-  // A lightmap number past the table gives the white image, not a read outside it.
+  // A lightmap number past the table means vertex light for its copy, not a read outside it.
+  fakeri::Reset();
   const int set[4] = {0, 400, -1, -1};
   R_ClearWorkingShader("test", set, styles);
   const char* p = "{\n{\nmap $lightmap\n}\n}\n";
   ParseShader(&p);
   EXPECT_EQ(R_FinishShaderStages(), 2);
   EXPECT_EQ(stages[1].bundle[0].image[0], tr.whiteImage);
+  EXPECT_EQ(stages[1].bundle[0].tcGen, TCGEN_LIGHTMAP);
+  EXPECT_EQ(fakeri::Printed(PRINT_WARNING),
+            "WARNING: lightmap 400 of shader 'test' is past the lightmap table, using vertex light\n");
 
   // Vertex colours replace a first lightmap stage.
   EXPECT_EQ(Finish("{\n{\nmap $lightmap\n}\n{\nmap textures/a\nblendfunc filter\n}\n}\n", -3), 1);
