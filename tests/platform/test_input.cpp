@@ -413,16 +413,24 @@ TEST_F(GlFocusInput, MovedWindowSavesItsPositionWhenWindowed) {
   EXPECT_EQ(Cvar_VariableIntegerValue("vid_xpos"), 100);
 }
 
+// The close runs "quit" with its reason; the quit itself is the start-up tests' business, and a
+// child that tears the display down on exit can wait on the driver's threads.
+std::string quitArgs;
+bool quitRan = false;
+void RecordQuit() {
+  quitRan = true;
+  quitArgs = Cmd_Args();
+}
+
 TEST_F(GlFocusInput, ClosingTheWindowQuits) {
-  // A forked child would share this process's display connection; this one starts afresh.
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        Cmd_AddCommand("quit", Com_Quit_f);
-        PushWindow(SDL_WINDOWEVENT_CLOSE);
-        Frame();
-      },
-      ::testing::ExitedWithCode(0), "");
+  quitRan = false;
+  quitArgs.clear();
+  Cmd_AddCommand("quit", RecordQuit);
+  PushWindow(SDL_WINDOWEVENT_CLOSE);
+  Frame();
+  EXPECT_TRUE(quitRan);
+  EXPECT_EQ(quitArgs, "Closed window");
+  Cmd_RemoveCommand("quit");
 }
 
 }  // namespace
