@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "client/client.h"
+#include "sound/snd_ambient.h"
 #include "sound/snd_local.h"
 #include "sound/snd_mp3.h"
 
@@ -106,6 +107,7 @@ void S_Init() {
 
   s_soundStarted = 1;
   s_soundMuted = 1;
+  AS_Init();
   S_ResetSoundTime();
   S_StopAllSounds();
 }
@@ -116,6 +118,7 @@ void S_Shutdown() {
   snd_output.Shutdown();
   MP3Kit_ReleaseAll();
   s_soundStarted = 0;
+  AS_Free();
   for (const char* cmd : {"play", "music", "stopmusic", "stopsound", "soundlist", "soundinfo",
                           "soundstop", "mp3_calcvols", "s_dynamic"}) {
     Cmd_RemoveCommand(cmd);

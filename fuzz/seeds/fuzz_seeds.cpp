@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ambient_sets_builder.h"
 #include "support/bit_writer.h"
 #include "support/image_builder.h"
 #include "support/level_builder.h"
@@ -150,7 +151,9 @@ int main(int argc, char** argv) {
       Seed(root, "wav_load", "data_first.wav", std::string(1, '\0') + DataFirstWav()) &&
       Mp3Seeds(root) &&
       Seed(root, "music_data", "demo_crlf.dat", std::string(1, '\0') + SampleMusicData()) &&
-      Seed(root, "music_data", "alias_lf.dat", std::string(1, '\1') + SampleMusicData("\n"));
+      Seed(root, "music_data", "alias_lf.dat", std::string(1, '\1') + SampleMusicData("\n")) &&
+      Seed(root, "ambient_sets", "sound_crlf.txt", SampleAmbientSets()) &&
+      Seed(root, "ambient_sets", "sound_lf.txt", SampleAmbientSets("\n"));
   if (!ok) {
     std::fprintf(stderr, "fuzz_seeds: could not write below %s\n", argv[1]);
     return 1;
