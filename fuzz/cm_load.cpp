@@ -12,15 +12,6 @@
 
 namespace {
 
-void InitOnce() {
-  static const bool done = [] {
-    Sys_CaptureOutput(true);
-    ResetConsoleState();
-    return true;
-  }();
-  (void)done;
-}
-
 void Exercise() {
   CM_InitBoxHull();
   CM_FloodAreaConnections(&cmg);
@@ -81,7 +72,7 @@ void ExerciseAsSubMap(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 22)) return 0;
-  InitOnce();
+  StartQuietConsoleOnce();
   CM_ClearMap();
   Z_TagFree(TAG_BSP);
   try {

@@ -12,15 +12,6 @@
 
 namespace {
 
-void InitOnce() {
-  static const bool done = [] {
-    Sys_CaptureOutput(true);
-    ResetConsoleState();
-    return true;
-  }();
-  (void)done;
-}
-
 void Exercise(FakeModelRegistry& registry, qhandle_t handle) {
   const mdxaHeader_t* skeleton = static_cast<const mdxaHeader_t*>(registry.Record(handle)->skeleton);
   volatile float sink = 0;
@@ -54,7 +45,7 @@ void Exercise(FakeModelRegistry& registry, qhandle_t handle) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 22)) return 0;
-  InitOnce();
+  StartQuietConsoleOnce();
   {
     FakeModelRegistry registry;
     registry.AddFile("models/f/skel.gla", std::string(reinterpret_cast<const char*>(data), size));

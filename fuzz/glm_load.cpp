@@ -11,15 +11,6 @@
 
 namespace {
 
-void InitOnce() {
-  static const bool done = [] {
-    Sys_CaptureOutput(true);
-    ResetConsoleState();
-    return true;
-  }();
-  (void)done;
-}
-
 void Exercise(FakeModelRegistry& registry, const char* file) {
   CTholk2Info_v instance;
   if (T2API_InitTholk2Model(instance, file, 0, 0, 0, 0, 0) != 0) return;
@@ -49,7 +40,7 @@ void Exercise(FakeModelRegistry& registry, const char* file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 22)) return 0;
-  InitOnce();
+  StartQuietConsoleOnce();
   {
     FakeModelRegistry registry;
     // The fixtures' skeletons, under the names the seed meshes give.

@@ -52,6 +52,15 @@ void ResetConsoleState() {
   Cmd_Init();
 }
 
+void StartQuietConsoleOnce() {
+  static const bool done = [] {
+    Sys_CaptureOutput(true);
+    ResetConsoleState();
+    return true;
+  }();
+  (void)done;
+}
+
 std::string CapturePrints(const std::function<void()>& fn) {
   Sys_CaptureOutput(true);
   fn();

@@ -15,6 +15,8 @@
 // variable's record. A subsystem that keeps variable pointers clears them in
 // ForgetKeptVariables (console_state.cpp) and takes them again in its own start.
 void ResetConsoleState();
+// Once per process: output captured (so a fuzz run prints nothing) and a fresh console.
+void StartQuietConsoleOnce();
 
 // Runs fn with the platform's output captured and returns what it printed.
 std::string CapturePrints(const std::function<void()>& fn);
