@@ -68,7 +68,9 @@ TEST_F(ScreenTest, EachStateDrawsItsPicture) {
   EXPECT_EQ(ClCalls::Log(), Lines{"_UI_Refresh 1234"});
   ClCalls::fullscreen = -1;
 
-  // No state outside the table draws.
+  // No state outside the table draws. The fatal path shuts the audio device, whose lock a
+  // forked child may inherit held by the parent's audio thread: the child starts afresh.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_FATAL(
       {
         cls.state = CONN_UNINITIALISED;
