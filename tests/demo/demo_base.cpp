@@ -6,18 +6,19 @@
 #include <fstream>
 #include <string>
 
+#include "demo/demo_base.h"
 #include "support/level_builder.h"
 #include "support/wav_builder.h"
 
-namespace {
-
-bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+bool WriteDemoFile(const std::filesystem::path& path, const std::string& bytes) {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
 }
+
+namespace {
 
 // A tone of the given pitches one after another, each fading out, at 22,050 Hz.
 std::string Tones(std::initializer_list<double> hertz, double seconds) {
@@ -47,13 +48,13 @@ int main(int argc, char** argv) {
       "{\n\"classname\" \"info_player_start\"\n\"origin\" \"-256 0 24\"\n\"angle\" \"0\"\n}\n");
 
   const bool ok =
-      WriteFile(base / "maps/demo.bsp", level.Bytes()) &&
-      WriteFile(base / "default.cfg",
+      WriteDemoFile(base / "maps/demo.bsp", level.Bytes()) &&
+      WriteDemoFile(base / "default.cfg",
                 "// Defaults of the demo base.\nseta com_maxfps 125\nset demo_loaded 1\n") &&
-      WriteFile(base / "sound/null.wav", MonoWav16(std::vector<int16_t>(64, 0))) &&
-      WriteFile(base / "sound/demo/chime.wav", Tones({523.25, 659.25, 783.99}, 0.25)) &&
-      WriteFile(base / "sound/demo/hum.wav", Tones({110.0}, 0.5)) &&
-      WriteFile(base / "autoexec_sp.cfg",
+      WriteDemoFile(base / "sound/null.wav", MonoWav16(std::vector<int16_t>(64, 0))) &&
+      WriteDemoFile(base / "sound/demo/chime.wav", Tones({523.25, 659.25, 783.99}, 0.25)) &&
+      WriteDemoFile(base / "sound/demo/hum.wav", Tones({110.0}, 0.5)) &&
+      WriteDemoFile(base / "autoexec_sp.cfg",
                 "// Run after the user's configuration.\necho \"demo: autoexec_sp.cfg ran\"\n");
   if (!ok) {
     std::fprintf(stderr, "demo_base: could not write below %s\n", argv[1]);

@@ -1,0 +1,7 @@
+// What the demo base's writers share: writing one file below the base, creating its folders.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+bool WriteDemoFile(const std::filesystem::path& path, const std::string& bytes);
