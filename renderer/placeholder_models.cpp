@@ -8,6 +8,8 @@ void R_ModelInit() {}
 void R_Modellist_f() {}
 void R_SkinList_f() {}
 void RE_RegisterModels_Info_f() {}
+model_t* R_GetModelByHandle(qhandle_t) { return nullptr; }
+void R_AddMD3Surfaces(trRefEntity_t*) {}
 
 static void R_ModelBoundsPlaceholder(qhandle_t, vec3_t mins, vec3_t maxs) {
   VectorClear(mins);

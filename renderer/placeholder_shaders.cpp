@@ -1,6 +1,7 @@
 // Placeholder for the shader registry, scripts and waveform noise, which are not built yet:
 // every handle names one default shader without stages. The shaders work deletes this file.
 #include "renderer/tr_local.h"
+#include "renderer/tr_shader.h"
 #include "renderer/tr_placeholder_slot.h"
 
 namespace {
@@ -12,6 +13,7 @@ void ShaderEntryPtrs_Clear() {}
 void R_InitShaders() {
   defaultShader = shader_t{};
   Y_strncpyz(defaultShader.name, "<default>", sizeof(defaultShader.name));
+  defaultShader.sort = SS_OPAQUE_SORT;
   tr.defaultShader = &defaultShader;
   tr.sortedShaders[0] = &defaultShader;
   tr.numShaders = 1;

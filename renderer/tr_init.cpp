@@ -46,6 +46,7 @@ void FillExportTable(rendererExport_t* re) {
   R_FillImageSlots(re);
   R_FillShaderSlots(re);
   R_FillWorldSlots(re);
+  R_FillSceneSlots(re);
   R_FillModelSlots(re);
   R_FillFontSlots(re);
   R_FillEffectSlots(re);

@@ -39,6 +39,8 @@ extern rendererImport_t ri;
 #define MAX_DLIGHTS 32
 #define MAX_REFENTITIES 2047
 #define REFENTITYNUM_WORLD 2047
+#define MAX_POLYS 2048
+#define MAX_POLYVERTS 8192
 #define MAX_LIGHT_STYLES 64
 #define MAX_RENDER_COMMANDS 0x40000
 #define MAX_POST_RENDERS 128
@@ -56,20 +58,8 @@ extern rendererImport_t ri;
 #define QSORT_ENTITYNUM_SHIFT 7
 #define QSORT_FOGNUM_SHIFT 2
 
-// View flags of a refdef.
-#define VIEWFLAG_NO_WORLD 0x1
-#define VIEWFLAG_HYPERSPACE 0x4
-#define VIEWFLAG_SKYBOX_PORTAL 0x8
-#define VIEWFLAG_VISION_LIGHT 0x20
-#define VIEWFLAG_VISION_IMAGES 0x40
-
-// Entity render flags the back end reads.
-#define REFFX_SHORT_DEPTH 0x8
-#define REFFX_FIRST_PERSON 0x4
-#define REFFX_DEPTH_HACK 0x10
-#define REFFX_DISINTEGRATE1 0x40000
-#define REFFX_DISINTEGRATE2 0x80000
-#define REFFX_DISTORTION 0x400000
+// The surface parameter of shaders drawn only in a view with VIEWFLAG_FORCE_SIGHT.
+#define SURF_FORCESIGHT 0x2000000
 
 typedef struct image_s {
   char imgName[MAX_QPATH];
@@ -216,73 +206,20 @@ typedef struct {
   vec3_t origin;
   vec3_t color;
   float radius;
+  vec3_t localOrigin;  // the origin in the current orientation's frame
 } dlight_t;
 
+// A scene entity as the renderer keeps it; the lighting is filled when its surfaces are added.
 typedef struct {
-  int x, y, width, height;
-  float fov_x, fov_y;
-  vec3_t vieworg;
-  vec3_t viewaxis[3];
-  int time;
-  float floatTime;
-  int rdflags;
-  int gogglesActive;
-  int num_dlights;
-  dlight_t* dlights;
-} trRefdef_t;
-
-typedef struct {
-  orientationr_t orient;
-  orientationr_t world;
-  int isPortal;
-  int isMirror;
-  int viewportX, viewportY, viewportWidth, viewportHeight;
-  float fovX, fovY;
-  float projectionMatrix[16];
-  cplane_t portalPlane;
-  cplane_t frustum[5];  // left, right, bottom, top, far
-  vec3_t visBounds[2];  // of the world leaves found visible
-  float zFar;
-} viewParms_t;
-
-// Kinds of scene entity.
-enum {
-  REFENT_MODEL,
-  REFENT_RESERVED,
-  REFENT_SPRITE,
-  REFENT_ORIENTED_QUAD,
-  REFENT_LINE,
-  REFENT_ELECTRICITY,
-  REFENT_CYLINDER,
-  REFENT_REVOLVED,
-  REFENT_BEAM,
-  REFENT_BLADE_GLOW,
-  REFENT_PORTAL_SURFACE,
-  REFENT_PROFILED_SHAPE,
-};
-
-// What the back end and the view geometry read of a scene entity.
-typedef struct {
-  struct {
-    int reType;
-    int renderfx;
-    vec3_t axis[3];  // forward, left, up
-    int scaledAxes;  // nonzero when the axes are not unit length
-    vec3_t origin;
-    float radius;
-    float shaderTime;
-    vec3_t oldOrigin;
-    byte shaderRGBA[4];
-    float rotation;  // the disintegration's start time
-    float shaderTexCoord[2];
-    qhandle_t hModel;
-    void* skeletalInstance;
-  } e;
-  int needDlights;
-  vec3_t lightDir;  // the entity's lighting, in its own frame
-  vec3_t ambientLight;
-  int ambientLightInt;  // the ambient light packed as four bytes
+  refEntity_t entity;
+  int spare;
+  int touchesDlights;  // a brush model that a dynamic light reaches
+  int lightingComputed;
+  vec3_t lightDirection;  // toward the light, in the entity's own axes
+  vec3_t ambientLight;    // 0 to 255
+  int ambientLightPacked;  // the ambient light as four bytes, alpha 255
   vec3_t directedLight;
+  int dlightMask;
 } trRefEntity_t;
 
 typedef enum {
@@ -300,10 +237,78 @@ typedef enum {
   SF_NUM_SURFACE_TYPES,
 } surfaceType_t;
 
+// A scene polygon: its vertices live in the frame's polygon vertex array.
+typedef struct srfPoly_s {
+  surfaceType_t surfaceType;  // SF_POLY
+  qhandle_t shaderHandle;
+  int fogIndex;  // world fog, 0 none
+  int numVerts;
+  polyVert_t* verts;
+} srfPoly_t;
+
 typedef struct {
   uint32_t sort;
   surfaceType_t* surface;
 } drawSurf_t;
+
+// The view of the scene being rendered.
+typedef struct {
+  int x, y, width, height;
+  float fovX, fovY;
+  vec3_t viewOrigin;
+  vec3_t viewAxis[3];
+  int time;
+  int frameTime;  // milliseconds since the last scene that was not a sky-box portal
+  int viewFlags;
+  byte areaMask[MAX_MAP_AREA_BYTES];
+  int areaMaskChanged;
+  float floatTime;  // time in seconds
+  int numEntities;
+  trRefEntity_t* entities;
+  int numDlights;
+  dlight_t* dlights;
+  int numPolys;
+  srfPoly_t* polys;
+  int numDrawSurfs;  // of the whole frame so far
+  drawSurf_t* drawSurfs;
+  int gogglesActive;
+  int viewFogIndex;  // the world fog holding the eye
+} trRefdef_t;
+
+typedef struct {
+  orientationr_t orient;  // the viewer's, or an entity's while its surfaces are added
+  orientationr_t world;   // the viewer's
+  vec3_t pvsOrigin;       // whose cluster selects the visible set
+  int isPortal;
+  int isMirror;
+  int frameSceneNum;
+  int frameCount;
+  cplane_t portalPlane;
+  int viewportX, viewportY, viewportWidth, viewportHeight;  // from the bottom left
+  float fovX, fovY;
+  float projectionMatrix[16];
+  cplane_t frustum[5];  // left, right, bottom, top, far
+  vec3_t visBounds[2];  // of the world leaves found visible
+  float zFar;
+} viewParms_t;
+
+// A registered model. Its kind decides how an entity's surfaces are added.
+enum { MOD_BAD, MOD_BRUSH, MOD_MESH };
+#define MOD_MDXM 3  // as the skeletal loaders name them
+#define MOD_MDXA 4
+struct bmodel_s;
+typedef struct model_s {
+  char name[MAX_QPATH];
+  int modelType;  // MOD_*
+  int modelIndex;
+  int dataSize;
+  struct bmodel_s* brushModel;
+  void* md3Lods[3];  // MD3 file images, finest first
+  void* skeletalMesh;
+  void* skeletalAnim;
+  byte lodCount;
+  byte isInstanceSubmodel;
+} model_t;
 
 typedef struct {
   uint32_t colorInt;
@@ -314,6 +319,7 @@ typedef struct {
   } parms;
   bool hasSurface;  // a visible side bounds the fog
   float surface[4];  // its plane: normal and distance
+  vec3_t bounds[2];  // of its brush
 } fog_t;
 
 // A loaded world, as far as this part of the renderer reads it.
@@ -364,6 +370,8 @@ typedef struct {
   trRefEntity_t worldEntity;
   trRefEntity_t* currentEntity;
   int currentEntityNum;
+  int shiftedEntityNum;  // of the sort key, with the alpha-fade bit
+  model_t* currentModel;
   viewParms_t viewParms;
 
   float identityLight;
@@ -478,6 +486,8 @@ typedef struct {
   drawSurf_t drawSurfs[MAX_DRAWSURFS];
   dlight_t dlights[MAX_DLIGHTS];
   trRefEntity_t entities[MAX_REFENTITIES];
+  srfPoly_t polys[MAX_POLYS];
+  polyVert_t polyVerts[MAX_POLYVERTS];
   renderCommandList_t commands;
 } backEndData_t;
 extern backEndData_t* backEndData;
@@ -684,10 +694,46 @@ void R_InitShaders();
 shader_t* R_GetShaderByHandle(qhandle_t hShader);
 void R_ShaderList_f();
 
-// world and scene (placeholder_world.cpp)
+// the scene (tr_scene.cpp): the frame's counts and each scene's first elements
+extern int r_firstSceneDrawSurf;
+extern int r_numdlights, r_firstSceneDlight;
+extern int r_numentities, r_firstSceneEntity;
+extern int r_numpolys, r_firstScenePoly;
+extern int r_numpolyverts;
+extern bool drawskyboxportal;
+extern int recursivePortalCount;
 void R_InitNextFrame();
 void RE_ClearScene();
+void RE_AddRefEntityToScene(const refEntity_t* ent);
+void RE_AddLightToScene(const vec3_t org, float intensity, float r, float g, float b);
+void RE_AddPolyToScene(qhandle_t hShader, int numVerts, const polyVert_t* verts);
+void RE_RenderScene(const refdef_t* fd);
+bool R_FogParmsMatch(int fog1, int fog2);
+// The world fog a box is drawn in, 0 for none.
+int R_FogForBounds(const vec3_t bounds[2]);
+int R_SpriteFogNum(const trRefEntity_t* ent);
+void R_SetViewFogIndex();
+void R_FillSceneSlots(rendererExport_t* re);
+
+// the view front end (tr_main.cpp)
+extern surfaceType_t entitySurface;  // every sprite-like entity's draw surface
+void R_RenderView(viewParms_t* parms);
+void R_AddDrawSurf(surfaceType_t* surface, shader_t* shader, int fogIndex, int dlightMap);
+void R_SortDrawSurfs(drawSurf_t* drawSurfs, int numDrawSurfs);
+void R_RadixSort(drawSurf_t* source, int size);
+void R_AddPolygonSurfaces();
+void R_AddEntitySurfaces();
+void R_GenerateDrawSurfs();
+void R_DebugPolygon(int color, int numPoints, float* points);
+void R_DebugGraphics();
+
+// the world walk (placeholder_world.cpp)
 void R_TransformDlights(int count, dlight_t* dl, orientationr_t* orient);
+void R_AddWorldSurfaces();
+void R_AddBrushModelSurfaces(trRefEntity_t* ent);
+
+// portal and mirror views (placeholder_portals.cpp)
+bool R_MirrorViewBySurface(drawSurf_t* drawSurf, int entityNum);
 
 // view geometry (tr_view.cpp; the rest in tr_world.h)
 void R_RotateForEntity(const trRefEntity_t* ent, const viewParms_t* viewParms,
@@ -700,6 +746,8 @@ void R_ModelInit();
 void R_Modellist_f();
 void R_SkinList_f();
 void RE_RegisterModels_Info_f();
+model_t* R_GetModelByHandle(qhandle_t index);
+void R_AddMD3Surfaces(trRefEntity_t* ent);
 
 // fonts (placeholder_fonts.cpp)
 void R_InitFonts();
@@ -725,6 +773,10 @@ extern void (*rb_surfaceTable[SF_NUM_SURFACE_TYPES])(void*);
 // the skeletal registry kept across a restart (placeholder_skeletal.cpp)
 void RestoreTholk2InfoArray();
 void SaveTholk2InfoArray();
+// the skeletal surfaces of an entity, and drawing one (placeholder_skeletal.cpp)
+void R_AddTholkSurfaces(trRefEntity_t* ent);
+void RB_SurfaceTholk(void* surface);
+qboolean T2API_HaveWeTholk2Models(CTholk2Info_v& instance);
 // The export slots whose entry points later renderer work provides, one filler per part.
 void R_FillImageSlots(rendererExport_t* re);
 void R_FillShaderSlots(rendererExport_t* re);

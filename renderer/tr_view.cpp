@@ -42,12 +42,12 @@ void R_RotateForViewer() {
 }
 
 void R_RotateForEntity(const trRefEntity_t* ent, const viewParms_t* viewParms, orientationr_t* orient) {
-  if (ent->e.reType != REFENT_MODEL) {
+  if (ent->entity.reType != REFENT_MODEL) {
     *orient = viewParms->world;
     return;
   }
-  VectorCopy(ent->e.origin, orient->origin);
-  for (int k = 0; k < 3; k++) VectorCopy(ent->e.axis[k], orient->axis[k]);
+  VectorCopy(ent->entity.origin, orient->origin);
+  for (int k = 0; k < 3; k++) VectorCopy(ent->entity.axis[k], orient->axis[k]);
 
   float* m = preTransEntMatrix;
   for (int k = 0; k < 3; k++) {
@@ -64,7 +64,7 @@ void R_RotateForEntity(const trRefEntity_t* ent, const viewParms_t* viewParms, o
   vec3_t delta;
   VectorSubtract(viewParms->orient.origin, orient->origin, delta);
   float axisLength = 1.0f;
-  if (ent->e.scaledAxes) {
+  if (ent->entity.scaledAxes) {
     const float length = VectorLength(orient->axis[0]);
     axisLength = length == 0.0f ? 0.0f : 1.0f / length;
   }
@@ -73,7 +73,7 @@ void R_RotateForEntity(const trRefEntity_t* ent, const viewParms_t* viewParms, o
 
 void R_SetupProjection() {
   viewParms_t& view = tr.viewParms;
-  if (tr.refdef.rdflags & VIEWFLAG_NO_WORLD) {
+  if (tr.refdef.viewFlags & VIEWFLAG_NO_WORLD) {
     view.zFar = 2048;
   } else {
     // Reach the farthest corner of what the world walk found visible, within the cull distance.
@@ -89,9 +89,9 @@ void R_SetupProjection() {
 
   const float zNear = r_znear->value;
   const float zFar = view.zFar;
-  const float ymax = zNear * std::tan(tr.refdef.fov_y * static_cast<float>(M_PI) / 360.0f);
+  const float ymax = zNear * std::tan(tr.refdef.fovY * static_cast<float>(M_PI) / 360.0f);
   const float ymin = -ymax;
-  const float xmax = zNear * std::tan(tr.refdef.fov_x * static_cast<float>(M_PI) / 360.0f);
+  const float xmax = zNear * std::tan(tr.refdef.fovX * static_cast<float>(M_PI) / 360.0f);
   const float xmin = -xmax;
   float* p = view.projectionMatrix;
   std::fill(p, p + 16, 0.0f);

@@ -4,6 +4,7 @@
 
 #include "core/files.h"  // fsMode_t: declarations only
 #include "core/zone.h"   // memtag_t
+#include "shared/q_protocol.h"  // MAX_MAP_AREA_BYTES
 #include "shared/q_shared.h"
 #include "shared/t2_public.h"
 
@@ -41,12 +42,98 @@ enum {
   TC_S3TC = 1,      // "GL_S3_s3tc"
   TC_S3TC_DXT = 2,  // "EXT_texture_compression_s3tc"
 };
-struct refEntity_s;
-typedef struct refEntity_s refEntity_t;
-struct refdef_s;
-typedef struct refdef_s refdef_t;
-struct polyVert_s;
-typedef struct polyVert_s polyVert_t;
+// The scene records the client game fills. Their layout is shared with the game code: fields in
+// this order, 4-byte numbers, no padding but the pointer's own alignment.
+
+// Kinds of scene entity (refEntity_t::reType).
+enum {
+  REFENT_MODEL,
+  REFENT_RESERVED,  // accepted into a scene, refused when its surfaces are added
+  REFENT_SPRITE,
+  REFENT_ORIENTED_QUAD,
+  REFENT_LINE,
+  REFENT_ELECTRICITY,
+  REFENT_CYLINDER,
+  REFENT_REVOLVED,
+  REFENT_BEAM,
+  REFENT_BLADE_GLOW,
+  REFENT_PORTAL_SURFACE,  // never drawn: marks the camera of a portal or mirror
+  REFENT_PROFILED_SHAPE,
+  REFENT_MAX_TYPE = REFENT_PROFILED_SHAPE,
+};
+
+// Bits of refEntity_t::renderFlags.
+#define REFFX_MINLIGHT 0x1
+#define REFFX_THIRD_PERSON 0x2  // drawn only in portal and mirror views
+#define REFFX_FIRST_PERSON 0x4  // not drawn in portal and mirror views
+#define REFFX_SHORT_DEPTH 0x8
+#define REFFX_DEPTH_HACK 0x10
+#define REFFX_LIGHT_ORIGIN 0x80
+#define REFFX_CAST_SHADOW 0x100
+#define REFFX_WRAP_FRAMES 0x200
+#define REFFX_CLAMP_FRAMES 0x400
+#define REFFX_ALPHA_FADE 0x800  // sorts after every other surface, blended by the colour's alpha
+#define REFFX_DISINTEGRATE1 0x40000
+#define REFFX_DISINTEGRATE2 0x80000
+#define REFFX_THIRD_PERSON_OVERRIDE 0x200000
+#define REFFX_DISTORTION 0x400000
+
+typedef struct refEntity_s {
+  int reType;
+  int renderFlags;
+  qhandle_t model;
+  vec3_t lightOrigin;  // lit from here with REFFX_LIGHT_ORIGIN
+  float shadowPlaneHeight;
+  vec3_t axis[3];  // forward, left, up
+  int scaledAxes;  // nonzero when the axes are not unit length
+  vec3_t origin;   // also the start of the segment kinds
+  int frame;
+  vec3_t oldOrigin;  // also the end of the segment kinds, or a portal's camera
+  int oldFrame;
+  float backLerp;  // fraction toward oldFrame
+  int skinNumber;
+  qhandle_t skin;
+  qhandle_t shader;
+  byte color[4];
+  float texCoord[2];
+  float shaderTimeOffset;  // seconds taken from the scene time for this entity's shaders
+  float radius;
+  float rotation;
+  float reservedA;
+  float timeSpan;
+  int reservedB;
+  vec3_t modelScale;
+  CTholk2Info_v* skeletalInstance;
+} refEntity_t;
+static_assert(offsetof(refEntity_t, skeletalInstance) == 164 + (sizeof(void*) - 4));
+
+// Bits of refdef_t::viewFlags.
+#define VIEWFLAG_NO_WORLD 0x1
+#define VIEWFLAG_HYPERSPACE 0x4
+#define VIEWFLAG_SKYBOX_PORTAL 0x8
+#define VIEWFLAG_DRAW_SKYBOX_PORTAL 0x10
+#define VIEWFLAG_VISION_LIGHT 0x20
+#define VIEWFLAG_VISION_IMAGES 0x40
+#define VIEWFLAG_FORCE_SIGHT 0x80
+
+typedef struct refdef_s {
+  int x, y, width, height;  // pixels from the top left of the screen
+  float fovX, fovY;         // full angles in degrees
+  vec3_t viewOrigin;
+  vec3_t viewAxis[3];  // forward, left, up
+  int gameWord;        // the game's own
+  int time;            // milliseconds
+  int viewFlags;
+  byte areaMask[MAX_MAP_AREA_BYTES];  // a set bit hides the area
+} refdef_t;
+static_assert(sizeof(refdef_t) == 116);
+
+typedef struct polyVert_s {
+  vec3_t position;
+  float texCoord[2];
+  byte modulate[4];
+} polyVert_t;
+static_assert(sizeof(polyVert_t) == 24);
 struct markFragment_s;
 typedef struct markFragment_s markFragment_t;
 struct orientation_s;

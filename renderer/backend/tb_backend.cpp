@@ -34,7 +34,7 @@ image_t* FirstStageImage(const shader_t* shader) {
 }  // namespace
 
 bool RB_SceneHasLoadedWorld() {
-  return !(backEnd.refdef.rdflags & VIEWFLAG_NO_WORLD) && tr.worldLoaded && tr.world;
+  return !(backEnd.refdef.viewFlags & VIEWFLAG_NO_WORLD) && tr.worldLoaded && tr.world;
 }
 
 void RB_ExecuteRenderCommands(const void* data) {
@@ -186,7 +186,7 @@ const void* RB_DrawBuffer(const void* data) {
   qgl.DrawBuffer(cmd->buffer);
   if (RB_SceneHasLoadedWorld()) {
     world_t* world = tr.world;
-    if (tr.refdef.rdflags & VIEWFLAG_VISION_LIGHT) {
+    if (tr.refdef.viewFlags & VIEWFLAG_VISION_LIGHT) {
       RB_ClearTo(world->fogs[world->numfogs].parms.color);
       return After(cmd);
     }

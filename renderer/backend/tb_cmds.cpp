@@ -113,7 +113,7 @@ void R_AddDrawSurfCmd(drawSurf_t* drawSurfs, int numDrawSurfs) {
 void RE_LAGoggles() {
   // The goggle fog lives in the world: without one there is nothing to switch on.
   if (!tr.world || !tr.world->fogs) return;
-  tr.refdef.rdflags |= VIEWFLAG_VISION_LIGHT | VIEWFLAG_VISION_IMAGES;
+  tr.refdef.viewFlags |= VIEWFLAG_VISION_LIGHT | VIEWFLAG_VISION_IMAGES;
   tr.refdef.gogglesActive = 1;
   fog_t* fog = &tr.world->fogs[tr.world->numfogs];
   fog->parms.color[0] = 0.75f;

@@ -374,7 +374,7 @@ const void* RB_DrawSurfs(const void* data) {
   backEnd.refdef = cmd->refdef;
   backEnd.viewParms = cmd->viewParms;
   RB_RenderDrawSurfList(cmd->drawSurfs, cmd->numDrawSurfs);
-  if (!(backEnd.refdef.rdflags & VIEWFLAG_NO_WORLD) && g_bDynamicGlowSupported &&
+  if (!(backEnd.refdef.viewFlags & VIEWFLAG_NO_WORLD) && g_bDynamicGlowSupported &&
       r_DynamicGlow->integer) {
     RB_GlowPasses(cmd);
   }

@@ -61,12 +61,12 @@ float EvalWaveForm(const waveForm_t* wf) {
 
 void RB_CalcColorFromEntity(byte (*colors)[4]) {
   if (!Entity()) return;
-  for (int i = 0; i < tess.numVertexes; i++) std::memcpy(colors[i], Entity()->e.shaderRGBA, 4);
+  for (int i = 0; i < tess.numVertexes; i++) std::memcpy(colors[i], Entity()->entity.color, 4);
 }
 
 void RB_CalcColorFromOneMinusEntity(byte (*colors)[4]) {
   if (!Entity()) return;
-  const byte* c = Entity()->e.shaderRGBA;
+  const byte* c = Entity()->entity.color;
   for (int i = 0; i < tess.numVertexes; i++) {
     for (int k = 0; k < 4; k++) colors[i][k] = static_cast<byte>(255 - c[k]);
   }
@@ -74,12 +74,12 @@ void RB_CalcColorFromOneMinusEntity(byte (*colors)[4]) {
 
 void RB_CalcAlphaFromEntity(byte (*colors)[4]) {
   if (!Entity()) return;
-  for (int i = 0; i < tess.numVertexes; i++) colors[i][3] = Entity()->e.shaderRGBA[3];
+  for (int i = 0; i < tess.numVertexes; i++) colors[i][3] = Entity()->entity.color[3];
 }
 
 void RB_CalcAlphaFromOneMinusEntity(byte (*colors)[4]) {
   if (!Entity()) return;
-  for (int i = 0; i < tess.numVertexes; i++) colors[i][3] = static_cast<byte>(255 - Entity()->e.shaderRGBA[3]);
+  for (int i = 0; i < tess.numVertexes; i++) colors[i][3] = static_cast<byte>(255 - Entity()->entity.color[3]);
 }
 
 void RB_CalcWaveColor(const waveForm_t* wf, byte (*colors)[4]) {
@@ -103,13 +103,13 @@ void RB_CalcWaveAlpha(const waveForm_t* wf, byte (*colors)[4]) {
 
 void RB_CalcSpecularAlpha(byte (*colors)[4]) {
   const trRefEntity_t* ent = Entity();
-  bool entityLight = ent && (ent->e.hModel || ent->e.skeletalInstance);
+  bool entityLight = ent && (ent->entity.model || ent->entity.skeletalInstance);
   for (int i = 0; i < tess.numVertexes; i++) {
     const float* v = tess.xyz[i];
     const float* n = tess.normal[i];
     vec3_t light;
     if (entityLight) {
-      VectorCopy(ent->lightDir, light);
+      VectorCopy(ent->lightDirection, light);
     } else {
       VectorSubtract(lightOrigin, v, light);
       float scale = Y_rsqrt(DotProduct(light, light));
@@ -135,9 +135,9 @@ void RB_CalcDiffuseColor(byte (*colors)[4]) {
   const trRefEntity_t* ent = Entity();
   if (!ent) return;
   for (int i = 0; i < tess.numVertexes; i++) {
-    float incoming = DotProduct(tess.normal[i], ent->lightDir);
+    float incoming = DotProduct(tess.normal[i], ent->lightDirection);
     if (incoming <= 0) {
-      std::memcpy(colors[i], &ent->ambientLightInt, 4);
+      std::memcpy(colors[i], &ent->ambientLightPacked, 4);
       continue;
     }
     for (int k = 0; k < 3; k++) colors[i][k] = LitComponent(ent->ambientLight[k] + incoming * ent->directedLight[k]);
@@ -148,9 +148,9 @@ void RB_CalcDiffuseColor(byte (*colors)[4]) {
 void RB_CalcDiffuseEntityColor(byte (*colors)[4]) {
   const trRefEntity_t* ent = Entity();
   if (!ent) return;
-  const byte* tint = ent->e.shaderRGBA;
+  const byte* tint = ent->entity.color;
   for (int i = 0; i < tess.numVertexes; i++) {
-    float incoming = DotProduct(tess.normal[i], ent->lightDir);
+    float incoming = DotProduct(tess.normal[i], ent->lightDirection);
     for (int k = 0; k < 3; k++) {
       float lit = ent->ambientLight[k];
       if (incoming > 0) {
@@ -164,7 +164,7 @@ void RB_CalcDiffuseEntityColor(byte (*colors)[4]) {
 }
 
 float RB_DisintegrateRadiusSquared(const trRefEntity_t* ent) {
-  float r = (static_cast<float>(backEnd.refdef.time) - ent->e.rotation) * 0.045f;
+  float r = (static_cast<float>(backEnd.refdef.time) - ent->entity.rotation) * 0.045f;
   return r * r;
 }
 
@@ -178,15 +178,15 @@ void RB_CalcDisintegrateColors(byte (*colors)[4], int rgbGen) {
   const trRefEntity_t* ent = Entity();
   if (!ent) return;
   const float radius = RB_DisintegrateRadiusSquared(ent);
-  const byte* tint = ent->e.shaderRGBA;
+  const byte* tint = ent->entity.color;
   auto grey = [&](byte* c, int level) {
     for (int k = 0; k < 3; k++) c[k] = static_cast<byte>(rgbGen == CGEN_LIGHTING_DIFFUSE_ENTITY ? tint[k] * level / 255 : level);
     c[3] = 255;
   };
   for (int i = 0; i < tess.numVertexes; i++) {
-    float d = DistanceSquared(ent->e.oldOrigin, tess.xyz[i]);
+    float d = DistanceSquared(ent->entity.oldOrigin, tess.xyz[i]);
     byte* c = colors[i];
-    if (ent->e.renderfx & REFFX_DISINTEGRATE1) {
+    if (ent->entity.renderFlags & REFFX_DISINTEGRATE1) {
       if (d < radius) {
         c[3] = 0;
       } else if (d < radius + 60) {
@@ -199,7 +199,7 @@ void RB_CalcDisintegrateColors(byte (*colors)[4], int rgbGen) {
       } else {
         grey(c, 255);
       }
-    } else if (ent->e.renderfx & REFFX_DISINTEGRATE2) {
+    } else if (ent->entity.renderFlags & REFFX_DISINTEGRATE2) {
       byte v = d < radius ? 0 : 255;
       c[0] = c[1] = c[2] = c[3] = v;
     }
@@ -244,10 +244,10 @@ void RB_CalcEnvironmentTexCoords(float (*st)[2]) {
   const trRefEntity_t* ent = Entity();
   for (int i = 0; i < tess.numVertexes; i++) {
     const float* n = tess.normal[i];
-    if (ent && (ent->e.renderfx & REFFX_FIRST_PERSON)) {
-      float d = DotProduct(n, ent->lightDir);
-      st[i][0] = n[0] * d - ent->lightDir[0];
-      st[i][1] = n[1] * d - ent->lightDir[1];
+    if (ent && (ent->entity.renderFlags & REFFX_FIRST_PERSON)) {
+      float d = DotProduct(n, ent->lightDirection);
+      st[i][0] = n[0] * d - ent->lightDirection[0];
+      st[i][1] = n[1] * d - ent->lightDirection[1];
     } else {
       vec3_t viewer;
       VectorSubtract(backEnd.orient.viewOrigin, tess.xyz[i], viewer);
@@ -447,7 +447,7 @@ void RB_ComputeTexCoords(const shaderStage_t* stage) {
         case TMOD_STRETCH: RB_CalcStretchTexCoords(&tm->wave, st); break;
         case TMOD_ROTATE: RB_CalcRotateTexCoords(tm->translate[0], st); break;
         case TMOD_ENTITY_TRANSLATE:
-          if (Entity()) RB_CalcScrollTexCoords(Entity()->e.shaderTexCoord, st);
+          if (Entity()) RB_CalcScrollTexCoords(Entity()->entity.texCoord, st);
           break;
         default:
           ri.Error(ERR_DROP, "ERROR: unknown texmod '%d' in shader '%s'\n", tm->type, BatchShaderName());

@@ -131,11 +131,11 @@ void RB_CalcAutosprite2() {
 
 void RB_CalcDisintegrateVertDeform() {
   const trRefEntity_t* ent = backEnd.currentEntity;
-  if (!ent || !(ent->e.renderfx & REFFX_DISINTEGRATE2)) return;
+  if (!ent || !(ent->entity.renderFlags & REFFX_DISINTEGRATE2)) return;
   const float radius = RB_DisintegrateRadiusSquared(ent);
   for (int i = 0; i < tess.numVertexes; i++) {
     vec3_t d;
-    VectorSubtract(ent->e.oldOrigin, tess.xyz[i], d);
+    VectorSubtract(ent->entity.oldOrigin, tess.xyz[i], d);
     float dist = DotProduct(d, d);
     const float* n = tess.normal[i];
     if (dist < radius) {

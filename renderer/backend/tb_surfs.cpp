@@ -47,19 +47,19 @@ void SetDepthRange(int kind) {
 // Puts the entity (or the world) in place for its surfaces; returns its depth-range kind.
 int SetupEntity(int entityNum, float sceneTime) {
   if (entityNum != REFENTITYNUM_WORLD) {
-    backEnd.currentEntity = &backEndData->entities[entityNum];
-    backEnd.refdef.floatTime = sceneTime - backEnd.currentEntity->e.shaderTime;
+    backEnd.currentEntity = &backEnd.refdef.entities[entityNum];
+    backEnd.refdef.floatTime = sceneTime - backEnd.currentEntity->entity.shaderTimeOffset;
     R_RotateForEntity(backEnd.currentEntity, &backEnd.viewParms, &backEnd.orient);
-    if (backEnd.currentEntity->needDlights) {
-      R_TransformDlights(backEnd.refdef.num_dlights, backEnd.refdef.dlights, &backEnd.orient);
+    if (backEnd.currentEntity->touchesDlights) {
+      R_TransformDlights(backEnd.refdef.numDlights, backEnd.refdef.dlights, &backEnd.orient);
     }
     qgl.LoadMatrixf(backEnd.orient.modelMatrix);
-    return DepthRangeKind(backEnd.currentEntity->e.renderfx);
+    return DepthRangeKind(backEnd.currentEntity->entity.renderFlags);
   }
   backEnd.currentEntity = &tr.worldEntity;
   backEnd.refdef.floatTime = sceneTime;
   backEnd.orient = backEnd.viewParms.world;
-  R_TransformDlights(backEnd.refdef.num_dlights, backEnd.refdef.dlights, &backEnd.orient);
+  R_TransformDlights(backEnd.refdef.numDlights, backEnd.refdef.dlights, &backEnd.orient);
   qgl.LoadMatrixf(backEnd.orient.modelMatrix);
   return 0;
 }
@@ -71,20 +71,20 @@ void CaptureBehind(const trRefEntity_t* ent) {
   if (!tr.screenImage) return;
   GL_Bind(tr.screenImage);
   vec3_t d;
-  VectorSubtract(ent->e.origin, backEnd.refdef.vieworg, d);
-  float depth = DotProduct(d, backEnd.refdef.viewaxis[0]);
+  VectorSubtract(ent->entity.origin, backEnd.refdef.viewOrigin, d);
+  float depth = DotProduct(d, backEnd.refdef.viewAxis[0]);
   if (depth < 0.01f) return;
   // The radius comes from the game: the copy must stay a valid size inside the window.
-  int size = static_cast<int>(ent->e.radius);
+  int size = static_cast<int>(ent->entity.radius);
   int limit = glConfig.vidWidth < glConfig.vidHeight ? glConfig.vidWidth : glConfig.vidHeight;
   if (glConfig.maxTextureSize > 0 && glConfig.maxTextureSize < limit) limit = glConfig.maxTextureSize;
   if (size > limit) size = limit;
   if (size < 1) return;
   int halfW = glConfig.vidWidth / 2, halfH = glConfig.vidHeight / 2;
-  int x = static_cast<int>(DotProduct(d, backEnd.refdef.viewaxis[1]) * (90.0f / backEnd.refdef.fov_x) *
+  int x = static_cast<int>(DotProduct(d, backEnd.refdef.viewAxis[1]) * (90.0f / backEnd.refdef.fovX) *
                                (halfW / depth) + halfW);
-  int y = static_cast<int>(-DotProduct(d, backEnd.refdef.viewaxis[2]) *
-                               (90.0f / backEnd.refdef.fov_y) * (halfH / depth) + halfH);
+  int y = static_cast<int>(-DotProduct(d, backEnd.refdef.viewAxis[2]) *
+                               (90.0f / backEnd.refdef.fovY) * (halfH / depth) + halfH);
   int cx = glConfig.vidWidth - x - size / 2;
   int cy = glConfig.vidHeight - y - size / 2;
   if (cx + size > glConfig.vidWidth) {
@@ -125,14 +125,14 @@ void RB_RenderDrawSurfList(drawSurf_t* drawSurfs, int numDrawSurfs) {
   SetViewportAndScissor();
   GL_State(GLS_DEPTHMASK_TRUE);
 
-  const bool hasWorld = !(backEnd.refdef.rdflags & VIEWFLAG_NO_WORLD);
+  const bool hasWorld = !(backEnd.refdef.viewFlags & VIEWFLAG_NO_WORLD);
   GLbitfield clearBits = GL_DEPTH_BUFFER_BIT;
   if (r_measureOverdraw->integer || r_shadows->integer == 2 || tr_stencilled) {
     clearBits |= GL_STENCIL_BUFFER_BIT;
     tr_stencilled = false;
   }
   if (skyboxportal) {
-    if ((backEnd.refdef.rdflags & VIEWFLAG_SKYBOX_PORTAL) && (r_fastsky->integer || !hasWorld)) {
+    if ((backEnd.refdef.viewFlags & VIEWFLAG_SKYBOX_PORTAL) && (r_fastsky->integer || !hasWorld)) {
       clearBits |= GL_COLOR_BUFFER_BIT;
       ClearColorFogOrGrey(hasWorld);
     }
@@ -148,7 +148,7 @@ void RB_RenderDrawSurfList(drawSurf_t* drawSurfs, int numDrawSurfs) {
   if (glowPass) clearBits &= ~GL_DEPTH_BUFFER_BIT;
   if (clearBits) qgl.Clear(clearBits);
 
-  if (backEnd.refdef.rdflags & VIEWFLAG_HYPERSPACE) {
+  if (backEnd.refdef.viewFlags & VIEWFLAG_HYPERSPACE) {
     float c = (backEnd.refdef.time & 255) / 255.0f;
     qgl.ClearColor(c, c, c, 1);
     qgl.Clear(GL_COLOR_BUFFER_BIT);
@@ -191,13 +191,13 @@ void RB_RenderDrawSurfList(drawSurf_t* drawSurfs, int numDrawSurfs) {
     if (glowPass && !shader->hasGlow) continue;
 
     if (entityNum != REFENTITYNUM_WORLD &&
-        (backEndData->entities[entityNum].e.renderfx & REFFX_DISTORTION) &&
+        (backEnd.refdef.entities[entityNum].entity.renderFlags & REFFX_DISTORTION) &&
         g_numPostRenders < MAX_POST_RENDERS) {
       postRender_t& post = g_postRenders[g_numPostRenders++];
       post.fogNum = fogNum;
       post.entNum = entityNum;
       post.dlighted = dlighted;
-      post.depthRange = DepthRangeKind(backEndData->entities[entityNum].e.renderfx);
+      post.depthRange = DepthRangeKind(backEnd.refdef.entities[entityNum].entity.renderFlags);
       post.drawSurf = ds;
       post.shader = shader;
       oldSort = ~0u;
@@ -245,7 +245,7 @@ void RB_RenderDrawSurfList(drawSurf_t* drawSurfs, int numDrawSurfs) {
     SetDepthRange(post.depthRange);
     oldDepthRange = post.depthRange;
     if (post.entNum != lastCaptured) {
-      CaptureBehind(&backEndData->entities[post.entNum]);
+      CaptureBehind(&backEnd.refdef.entities[post.entNum]);
       lastCaptured = post.entNum;
     }
     DrawSurface(post.drawSurf);

@@ -278,7 +278,7 @@ TEST_F(ShadeTest, EntityColoursSpecularAndDiffuse) {
   EXPECT_EQ(tess.stageColors[0][0], 0);
   trRefEntity_t ent = {};
   const byte rgba[4] = {200, 100, 50, 40};
-  std::memcpy(ent.e.shaderRGBA, rgba, 4);
+  std::memcpy(ent.entity.color, rgba, 4);
   backEnd.currentEntity = &ent;
   RB_CalcColorFromOneMinusEntity(tess.stageColors);
   EXPECT_EQ(tess.stageColors[3][0], 55);
@@ -287,11 +287,11 @@ TEST_F(ShadeTest, EntityColoursSpecularAndDiffuse) {
   EXPECT_EQ(tess.stageColors[3][3], 40);
   EXPECT_EQ(tess.stageColors[3][0], 55);
 
-  VectorSet(ent.lightDir, 0, 0, 1);
+  VectorSet(ent.lightDirection, 0, 0, 1);
   VectorSet(ent.ambientLight, 20, 30, 250);
   VectorSet(ent.directedLight, 100, 100, 100);
   const byte packed[4] = {1, 2, 3, 4};
-  std::memcpy(&ent.ambientLightInt, packed, 4);
+  std::memcpy(&ent.ambientLightPacked, packed, 4);
   VectorSet(tess.normal[1], 1, 0, 0);  // lit edge-on: ambient only
   RB_CalcDiffuseColor(tess.stageColors);
   EXPECT_EQ(tess.stageColors[0][0], 120);
@@ -306,7 +306,7 @@ TEST_F(ShadeTest, EntityColoursSpecularAndDiffuse) {
 
   // Specular: the light straight above, the eye straight above: the full highlight.
   VectorSet(backEnd.orient.viewOrigin, 0, 0, 100);
-  ent.e.hModel = 1;
+  ent.entity.model = 1;
   RB_CalcSpecularAlpha(tess.stageColors);
   const float l = 100 * Y_rsqrt(100 * 100);  // the fast square root is a little short of 1
   EXPECT_EQ(tess.stageColors[0][3], static_cast<int>(l * l * l * l * 255));
@@ -315,12 +315,12 @@ TEST_F(ShadeTest, EntityColoursSpecularAndDiffuse) {
 
 TEST_F(ShadeTest, DisintegrationRings) {
   trRefEntity_t ent = {};
-  ent.e.renderfx = REFFX_DISINTEGRATE1;
+  ent.entity.renderFlags = REFFX_DISINTEGRATE1;
   const byte rgba[4] = {255, 51, 0, 255};
-  std::memcpy(ent.e.shaderRGBA, rgba, 4);
+  std::memcpy(ent.entity.color, rgba, 4);
   backEnd.currentEntity = &ent;
   backEnd.refdef.time = 1000;
-  ent.e.rotation = 1000 - 100 / 0.045f;  // radius 100, squared 10000
+  ent.entity.rotation = 1000 - 100 / 0.045f;  // radius 100, squared 10000
   const float distances[] = {99, 100.2f, 100.6f, 100.85f, 101};  // squared: below, +40, +120, +170, +201
   for (int v = 0; v < 5; v++) {
     tess.xyz[v][0] = distances[v];
@@ -340,7 +340,7 @@ TEST_F(ShadeTest, DisintegrationRings) {
   EXPECT_EQ(tess.stageColors[2][1], 51 * 111 / 255);
   EXPECT_EQ(tess.stageColors[4][1], 51);
 
-  ent.e.renderfx = REFFX_DISINTEGRATE2;
+  ent.entity.renderFlags = REFFX_DISINTEGRATE2;
   RB_CalcDisintegrateVertDeform();
   EXPECT_FLOAT_EQ(tess.xyz[0][0], 99 + 2);
   EXPECT_FLOAT_EQ(tess.xyz[1][0], 100.2f + 1);  // within 50 of the radius

@@ -275,8 +275,8 @@ TEST_F(Commands, AWorldsFogsComeBeforeRClear) {
 
   fakegl::ClearCalls();
   re->LAGoggles();
-  EXPECT_TRUE(tr.refdef.rdflags & VIEWFLAG_VISION_LIGHT);
-  EXPECT_TRUE(tr.refdef.rdflags & VIEWFLAG_VISION_IMAGES);
+  EXPECT_TRUE(tr.refdef.viewFlags & VIEWFLAG_VISION_LIGHT);
+  EXPECT_TRUE(tr.refdef.viewFlags & VIEWFLAG_VISION_IMAGES);
   EXPECT_EQ(tr.refdef.gogglesActive, 1);
   const fog_t& goggles = w.fogs[1];
   EXPECT_EQ(goggles.parms.color[0], 0.75f);
@@ -292,7 +292,7 @@ TEST_F(Commands, AWorldsFogsComeBeforeRClear) {
 TEST_F(Commands, GogglesWithoutAWorldDoNothing) {
   Start();
   re->LAGoggles();
-  EXPECT_EQ(tr.refdef.rdflags, 0);
+  EXPECT_EQ(tr.refdef.viewFlags, 0);
   EXPECT_EQ(tr.refdef.gogglesActive, 0);
 }
 

@@ -120,10 +120,10 @@ TEST_F(DynamicGlowPasses, PassCountsAndTheGlowOnlyComposite) {
 }
 
 TEST_F(DynamicGlowPasses, NoGlowWithoutAWorldOrWithoutSupport) {
-  tr.refdef.rdflags = VIEWFLAG_NO_WORLD;
+  tr.refdef.viewFlags = VIEWFLAG_NO_WORLD;
   DrawView();
   EXPECT_EQ(fakegl::Count("CopyTexSubImage2D"), 0);
-  tr.refdef.rdflags = 0;
+  tr.refdef.viewFlags = 0;
   g_bDynamicGlowSupported = false;
   DrawView();
   EXPECT_EQ(fakegl::Count("CopyTexSubImage2D"), 0);

@@ -45,6 +45,7 @@ class DrawSurfs : public RendererTest {
     for (int i = 0; i < 200; i++) surfaces[i].tag = i;
     tr.viewParms.viewportWidth = 640;
     tr.viewParms.viewportHeight = 480;
+    tr.refdef.entities = backEndData->entities;  // one scene: the frame's first entity
   }
   void TearDown() override {
     rb_surfaceTable[SF_POLY] = saved;
@@ -84,8 +85,8 @@ TEST_F(DrawSurfs, BatchesBreakOnShaderFogAndUnmergeableEntities) {
 }
 
 TEST_F(DrawSurfs, EntityDepthRangesAndTheWorldsAfterwards) {
-  backEndData->entities[3].e.renderfx = REFFX_DEPTH_HACK;
-  backEndData->entities[4].e.renderfx = REFFX_SHORT_DEPTH;
+  backEndData->entities[3].entity.renderFlags = REFFX_DEPTH_HACK;
+  backEndData->entities[4].entity.renderFlags = REFFX_SHORT_DEPTH;
   Add(Sort(1, 3));
   Add(Sort(1, 4));
   Add(Sort(1, REFENTITYNUM_WORLD));
@@ -117,7 +118,7 @@ TEST_F(DrawSurfs, TheGlowPassDrawsOnlyGlowingShadersAndKeepsDepth) {
 
 TEST_F(DrawSurfs, DistortionEntitiesAreDrawnLastNewestFirstUpTo128) {
   for (int e = 0; e < 130; e++) {
-    backEndData->entities[e].e.renderfx = REFFX_DISTORTION;
+    backEndData->entities[e].entity.renderFlags = REFFX_DISTORTION;
     Add(Sort(1, e));
   }
   Draw();
@@ -131,15 +132,15 @@ TEST_F(DrawSurfs, ADistortionCopyStaysInsideTheWindow) {
   image_t screen{};
   screen.texnum = 4000;
   tr.screenImage = &screen;
-  tr.refdef.fov_x = tr.refdef.fov_y = 90;
-  VectorSet(tr.refdef.viewaxis[0], 1, 0, 0);
-  VectorSet(tr.refdef.viewaxis[1], 0, 1, 0);
-  VectorSet(tr.refdef.viewaxis[2], 0, 0, 1);
+  tr.refdef.fovX = tr.refdef.fovY = 90;
+  VectorSet(tr.refdef.viewAxis[0], 1, 0, 0);
+  VectorSet(tr.refdef.viewAxis[1], 0, 1, 0);
+  VectorSet(tr.refdef.viewAxis[2], 0, 0, 1);
   trRefEntity_t& ent = backEndData->entities[0];
-  ent.e.renderfx = REFFX_DISTORTION;
-  VectorSet(ent.e.origin, 100, 0, 0);
+  ent.entity.renderFlags = REFFX_DISTORTION;
+  VectorSet(ent.entity.origin, 100, 0, 0);
   for (float radius : {100000.0f, -5.0f, 64.0f}) {
-    ent.e.radius = radius;
+    ent.entity.radius = radius;
     count = 0;
     Add(Sort(1, 0));
     Draw();

@@ -33,8 +33,8 @@ class View : public ::testing::Test {
     VectorSet(view.orient.axis[0], std::cos(yaw), std::sin(yaw), 0);
     VectorSet(view.orient.axis[1], -std::sin(yaw), std::cos(yaw), 0);
     VectorSet(view.orient.axis[2], 0, 0, 1);
-    view.fovX = tr.refdef.fov_x = fovX;
-    view.fovY = tr.refdef.fov_y = fovY;
+    view.fovX = tr.refdef.fovX = fovX;
+    view.fovY = tr.refdef.fovY = fovY;
     view.viewportWidth = 640;
     view.viewportHeight = 480;
     R_RotateForViewer();
@@ -55,11 +55,11 @@ class View : public ::testing::Test {
 // A model 100 units ahead of the origin, turned a quarter left: its forward is the world's left.
 trRefEntity_t QuarterLeftAhead() {
   trRefEntity_t ent{};
-  ent.e.reType = REFENT_MODEL;
-  VectorSet(ent.e.origin, 100, 0, 0);
-  VectorSet(ent.e.axis[0], 0, 1, 0);
-  VectorSet(ent.e.axis[1], -1, 0, 0);
-  VectorSet(ent.e.axis[2], 0, 0, 1);
+  ent.entity.reType = REFENT_MODEL;
+  VectorSet(ent.entity.origin, 100, 0, 0);
+  VectorSet(ent.entity.axis[0], 0, 1, 0);
+  VectorSet(ent.entity.axis[1], -1, 0, 0);
+  VectorSet(ent.entity.axis[2], 0, 0, 1);
   return ent;
 }
 
@@ -106,7 +106,7 @@ TEST_F(View, EntityMatrixComesBeforeTheViewers) {
   ExpectVec(orient.viewOrigin, 0, 100, 0, "the eye on the entity's left");
 
   // Anything but a model keeps the viewer's orientation.
-  ent.e.reType = REFENT_SPRITE;
+  ent.entity.reType = REFENT_SPRITE;
   orientationr_t sprite{};
   R_RotateForEntity(&ent, &tr.viewParms, &sprite);
   EXPECT_EQ(std::memcmp(&sprite, &tr.viewParms.world, sizeof(sprite)), 0);
@@ -115,24 +115,24 @@ TEST_F(View, EntityMatrixComesBeforeTheViewers) {
 TEST_F(View, ScaledAxesDivideTheEyeByTheirLength) {
   SetView(10, 20, 30, 0, 90, 90);
   trRefEntity_t ent{};
-  ent.e.reType = REFENT_MODEL;
-  for (int k = 0; k < 3; k++) ent.e.axis[k][k] = 2;
+  ent.entity.reType = REFENT_MODEL;
+  for (int k = 0; k < 3; k++) ent.entity.axis[k][k] = 2;
   const struct {
     int scaledAxes;
     float axis0;
     vec3_t viewOrigin;
   } cases[] = {{0, 2, {20, 40, 60}}, {1, 2, {10, 20, 30}}, {1, 0, {0, 0, 0}}};
   for (const auto& tc : cases) {
-    ent.e.scaledAxes = tc.scaledAxes;
-    ent.e.axis[0][0] = tc.axis0;
+    ent.entity.scaledAxes = tc.scaledAxes;
+    ent.entity.axis[0][0] = tc.axis0;
     orientationr_t orient{};
     R_RotateForEntity(&ent, &tr.viewParms, &orient);
     ExpectVec(orient.viewOrigin, tc.viewOrigin[0], tc.viewOrigin[1], tc.viewOrigin[2], "view origin");
   }
   // The entity's own transform stays for converting world normals into its frame.
-  ent.e.axis[0][0] = 1;
-  ent.e.axis[1][1] = 1;
-  ent.e.axis[2][2] = 1;
+  ent.entity.axis[0][0] = 1;
+  ent.entity.axis[1][1] = 1;
+  ent.entity.axis[2][2] = 1;
   orientationr_t orient{};
   R_RotateForEntity(&ent, &tr.viewParms, &orient);
   const vec3_t world = {1, 2, 3};
@@ -143,7 +143,7 @@ TEST_F(View, ScaledAxesDivideTheEyeByTheirLength) {
 
 TEST_F(View, FarDistanceFollowsTheVisibleWorldWithinItsLimits) {
   const struct {
-    int rdflags;
+    int viewFlags;
     float farClip;
     float corner;  // visBounds from -corner to +corner on x, 0 elsewhere
     float zFar;
@@ -156,7 +156,7 @@ TEST_F(View, FarDistanceFollowsTheVisibleWorldWithinItsLimits) {
   };
   for (const auto& tc : cases) {
     SetView(0, 0, 0, 0, 90, 73.74f);
-    tr.refdef.rdflags = tc.rdflags;
+    tr.refdef.viewFlags = tc.viewFlags;
     tr.farClipDistance = tc.farClip;
     VectorSet(tr.viewParms.visBounds[0], -tc.corner, 0, 0);
     VectorSet(tr.viewParms.visBounds[1], tc.corner, 0, 0);
