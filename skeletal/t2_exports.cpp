@@ -14,6 +14,7 @@ void T2_FillExports(rendererExport_t* re) {
   re->DetachEnt = T2API_DetachEnt;
   re->DetachT2Model = T2API_DetachT2Model;
   re->GetAnimFileName = T2API_GetAnimFileName;
+  re->GetBoltMatrix = T2API_GetBoltMatrix;
   re->GetAnimFileNameIndex = T2API_GetAnimFileNameIndex;
   re->GetAnimFileInternalNameIndex = T2API_GetAnimFileInternalNameIndex;
   re->GetAnimIndex = T2API_GetAnimIndex;

@@ -105,6 +105,9 @@ void T2API_CopyTholk2Instance(CTholk2Info_v& from, CTholk2Info_v& to, int modelI
 qboolean T2API_DetachEnt(int* boltLink);
 qboolean T2API_DetachT2Model(CTholk2Info* model);
 qboolean T2API_GetAnimFileName(CTholk2Info* model, char** fileName);
+qboolean T2API_GetBoltMatrix(CTholk2Info_v& instance, int modelNum, int bolt, mdxaBone_t* out,
+                             const vec3_t angles, const vec3_t position, int frame, qhandle_t* models,
+                             const vec3_t scale);
 const char* T2API_GetAnimFileNameIndex(qhandle_t modelHandle);
 const char* T2API_GetAnimFileInternalNameIndex(qhandle_t modelHandle);
 int T2API_GetAnimIndex(CTholk2Info* model);

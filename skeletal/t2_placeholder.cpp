@@ -1,20 +1,13 @@
-// Placeholder for the parts of the skeletal model system not built yet (skeleton evaluation,
-// bolt matrices, collision, gore marks, ragdolls, inverse kinematics, savegames): their entry
-// points do nothing visible and report failure; deleted when those parts land.
+// Placeholder for the parts of the skeletal model system not built yet (collision, gore
+// marks, ragdolls, inverse kinematics, precaching, savegames): their entry points do nothing
+// visible and report failure; deleted when those parts land.
 #include "skeletal/t2_local.h"
-
-// No bone cache is ever made until the skeleton evaluation exists.
-void RemoveBoneCache(CBoneCache*) {}
 
 namespace {
 
 void AnimateT2Models(CTholk2Info_v&, int, CRagDollUpdateParams*) {}
 void CollisionDetect(CCollisionRecord*, CTholk2Info_v&, const vec3_t, const vec3_t, int, int, vec3_t, vec3_t,
                      vec3_t, CMiniHeap*, ET2_Collision, int, float) {}
-qboolean GetBoltMatrix(CTholk2Info_v&, int, int, mdxaBone_t*, const vec3_t, const vec3_t, int, qhandle_t*,
-                       const vec3_t) {
-  return qfalse;
-}
 qboolean GetRagBonePos(CTholk2Info_v&, const char*, float*, float*, float*, float*) { return qfalse; }
 void GiveMeVectorFromMatrix(mdxaBone_t&, Eorientations, vec3_t&) {}
 qboolean IKMove(CTholk2Info_v&, int, sharedIKMoveParams_t*) { return qfalse; }
@@ -35,7 +28,6 @@ void AddSkinGore(CTholk2Info_v&, SSkinGoreData_s&) {}
 void T2_FillPlaceholderExports(rendererExport_t* re) {
   re->AnimateT2Models = AnimateT2Models;
   re->CollisionDetect = CollisionDetect;
-  re->GetBoltMatrix = GetBoltMatrix;
   re->GetRagBonePos = GetRagBonePos;
   re->GiveMeVectorFromMatrix = GiveMeVectorFromMatrix;
   re->IKMove = IKMove;
