@@ -1,5 +1,6 @@
-// Placeholder for the model registry, media levels and skins, which are not built yet: every
-// model is the empty default. The models work deletes this file.
+// Placeholder for the model registry, media levels, skins and entity surfaces, which are not
+// built yet: every model is the empty default and sprites draw nothing. The models work
+// deletes this file.
 #include "renderer/tr_local.h"
 #include "renderer/tr_placeholder_slot.h"
 
@@ -10,6 +11,7 @@ void R_SkinList_f() {}
 void RE_RegisterModels_Info_f() {}
 model_t* R_GetModelByHandle(qhandle_t) { return nullptr; }
 void R_AddMD3Surfaces(trRefEntity_t*) {}
+void RB_SurfaceEntity(void*) {}
 
 static void R_ModelBoundsPlaceholder(qhandle_t, vec3_t mins, vec3_t maxs) {
   VectorClear(mins);

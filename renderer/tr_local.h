@@ -525,8 +525,10 @@ typedef struct {
   // what the stage being drawn computes: its colours and its two bundles' coordinates
   byte stageColors[SHADER_MAX_VERTEXES][4];
   float stageTexCoords[NUM_TEXTURE_BUNDLES][SHADER_MAX_VERTEXES][2];
+  uint32_t vertexLightMasks[SHADER_MAX_VERTEXES];  // bit n: dynamic light n reaches the vertex
   shader_t* shader;
   int fogNum;
+  int lightMask;  // the dynamic lights of every surface in the batch
   int numIndexes;
   int numVertexes;
 } shaderCommands_t;
@@ -767,8 +769,14 @@ void RB_DistortionFill();
 // the tessellator (backend/placeholder_tess.cpp)
 void RB_BeginSurface(shader_t* shader, int fogNum);
 void RB_EndSurface();
+
+// surfaces into the batch (backend/tb_surface.cpp)
 void RB_CheckOverflow(int verts, int indexes);
+void RB_AddQuadStampExt(vec3_t origin, vec3_t left, vec3_t up, byte* color, float s1, float t1, float s2, float t2);
+void RB_AddQuadStamp(vec3_t origin, vec3_t left, vec3_t up, byte* color);
 extern void (*rb_surfaceTable[SF_NUM_SURFACE_TYPES])(void*);
+// entity surfaces: sprites, beams and the other entity kinds (placeholder_models.cpp)
+void RB_SurfaceEntity(void* surface);
 
 // the skeletal registry kept across a restart (placeholder_skeletal.cpp)
 void RestoreTholk2InfoArray();

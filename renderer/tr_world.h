@@ -14,6 +14,54 @@ typedef struct {
 } drawVert_t;
 static_assert(sizeof(drawVert_t) == 80);
 
+// ---- world surface records ----------------------------------------------------------------
+
+// Float slots of one face point: position, texture coordinates, four lightmap pairs, four
+// RGBA colours packed as bytes, one spare.
+#define VERTEXSIZE 18
+#define FACE_POINT_COLORS 13  // the slot of the first colour
+
+// A planar face: this header, then numPoints points of VERTEXSIZE floats, then the indexes at
+// indexOffset bytes from the start of the record.
+typedef struct srfSurfaceFace_s {
+  surfaceType_t surfaceType;  // SF_FACE
+  cplane_t plane;
+  int dlightMask;
+  int numPoints;
+  int numIndexes;
+  int indexOffset;
+} srfSurfaceFace_t;
+static_assert(sizeof(srfSurfaceFace_t) == 40);
+
+inline float* FacePoints(srfSurfaceFace_t* face) { return reinterpret_cast<float*>(face + 1); }
+inline int* FaceIndexes(srfSurfaceFace_t* face) {
+  return reinterpret_cast<int*>(reinterpret_cast<byte*>(face) + face->indexOffset);
+}
+
+// A triangle soup.
+typedef struct {
+  surfaceType_t surfaceType;  // SF_TRIANGLES
+  int dlightMask;
+  vec3_t bounds[2];
+  int numIndexes;
+  int* indexes;
+  int numVerts;
+  drawVert_t* verts;
+} srfTriangles_t;
+
+typedef struct srfFlare_s {
+  surfaceType_t surfaceType;  // SF_FLARE
+  vec3_t origin;
+  vec3_t normal;
+  vec3_t color;
+} srfFlare_t;
+static_assert(sizeof(srfFlare_t) == 40);
+
+typedef struct {
+  surfaceType_t surfaceType;  // SF_DISPLAY_LIST
+  int listNum;                // a GL display list
+} srfDisplayListSurface_t;
+
 // ---- curved patches (tr_curve.cpp) ---------------------------------------------------------
 
 // Control grids wider or taller than this are refused.

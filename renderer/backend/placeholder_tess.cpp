@@ -1,23 +1,15 @@
 // Placeholder for the tessellator and its stage iterators, which are not built yet: a batch is
-// drawn once with its shader's first stage, and no surface type adds anything to it. The
-// tessellator work deletes this file.
+// drawn once with its shader's first stage. The tessellator work deletes this file.
 #include "renderer/tr_local.h"
 
 shaderCommands_t tess;
-
-static void RB_SurfaceNothing(void*) {}
-
-void (*rb_surfaceTable[SF_NUM_SURFACE_TYPES])(void*) = {
-    RB_SurfaceNothing, RB_SurfaceNothing, RB_SurfaceNothing, RB_SurfaceNothing,
-    RB_SurfaceNothing, RB_SurfaceNothing, RB_SurfaceNothing, RB_SurfaceNothing,
-    RB_SurfaceNothing, RB_SurfaceNothing, RB_SurfaceNothing,
-};
 
 void RB_BeginSurface(shader_t* shader, int fogNum) {
   tess.numIndexes = 0;
   tess.numVertexes = 0;
   tess.shader = shader;
   tess.fogNum = fogNum;
+  tess.lightMask = 0;
 }
 
 void RB_EndSurface() {
@@ -41,12 +33,4 @@ void RB_EndSurface() {
   backEnd.pc.c_shaders++;
   tess.numIndexes = 0;
   tess.numVertexes = 0;
-}
-
-void RB_CheckOverflow(int verts, int indexes) {
-  if (tess.numVertexes + verts < SHADER_MAX_VERTEXES && tess.numIndexes + indexes < SHADER_MAX_INDEXES) {
-    return;
-  }
-  RB_EndSurface();
-  RB_BeginSurface(tess.shader, tess.fogNum);
 }

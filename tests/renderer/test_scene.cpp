@@ -2,7 +2,6 @@
 // key and its radix sort, rendering a scene into sorted draw surfaces, and who is drawn where.
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <random>
 #include <vector>
 
@@ -10,17 +9,6 @@
 #include "tests/renderer/test_tr_fixture.h"
 
 namespace {
-
-// The drop message fn raises, or "" when it returns.
-std::string DropMessage(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const RefError& e) {
-    EXPECT_EQ(e.level, ERR_DROP);
-    return e.message;
-  }
-  return "";
-}
 
 uint32_t Key(int shader, int entity, int fog, int dlight, bool fade = false) {
   return (fade ? 0x80000000u : 0u) | (static_cast<uint32_t>(shader) << 18) |
@@ -67,20 +55,7 @@ class Scene : public RendererTest {
     return r_numpolys > before ? backEndData->polys[r_numpolys - 1].fogIndex : -1;
   }
 
-  refdef_t View(int flags = VIEWFLAG_NO_WORLD) {
-    refdef_t fd{};
-    fd.x = 0;
-    fd.y = 0;
-    fd.width = 640;
-    fd.height = 480;
-    fd.fovX = 90;
-    fd.fovY = 73.74f;
-    VectorSet(fd.viewAxis[0], 1, 0, 0);
-    VectorSet(fd.viewAxis[1], 0, 1, 0);
-    VectorSet(fd.viewAxis[2], 0, 0, 1);
-    fd.viewFlags = flags;
-    return fd;
-  }
+  refdef_t View(int flags = VIEWFLAG_NO_WORLD) { return ViewDownX(640, 480, flags); }
 
   refEntity_t Sprite(int flags = 0) {
     refEntity_t ent{};

@@ -4,12 +4,38 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "renderer/tr_local.h"
 #include "support/console_state.h"
 #include "support/fake_gl.h"
 #include "support/fake_refimport.h"
+
+// The drop message fn raises through the fake import table, or "" when it returns.
+inline std::string DropMessage(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const RefError& e) {
+    EXPECT_EQ(e.level, ERR_DROP);
+    return e.message;
+  }
+  return "";
+}
+
+// A view from the origin down +x, 90 x 73.74 degrees: at distance d it is 2d wide, 1.5d high.
+inline refdef_t ViewDownX(int width, int height, int viewFlags) {
+  refdef_t fd{};
+  fd.width = width;
+  fd.height = height;
+  fd.fovX = 90;
+  fd.fovY = 73.74f;
+  VectorSet(fd.viewAxis[0], 1, 0, 0);
+  VectorSet(fd.viewAxis[1], 0, 1, 0);
+  VectorSet(fd.viewAxis[2], 0, 0, 1);
+  fd.viewFlags = viewFlags;
+  return fd;
+}
 
 struct FakeWindow {
   int inits = 0;
