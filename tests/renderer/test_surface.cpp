@@ -27,7 +27,7 @@ struct FaceBuilder {
     header[8] = static_cast<int>(indexes.size());
     header[9] = 40 + 72 * points;
     std::memcpy(words.data(), header, sizeof(header));
-    std::memcpy(&words[10 + points * VERTEXSIZE], indexes.data(), indexes.size() * 4);
+    if (!indexes.empty()) std::memcpy(&words[10 + points * VERTEXSIZE], indexes.data(), indexes.size() * 4);
     for (int i = 0; i < points; i++) {
       float* p = Point(i);
       p[0] = static_cast<float>(i);  // position
