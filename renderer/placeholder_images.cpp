@@ -1,12 +1,25 @@
 // Placeholder for the renderer's images, raw pictures and screenshots, which are not built yet:
 // no texture is ever made (the picture files are read by tr_image_load.cpp). The images work
 // deletes this file.
+#include <cctype>
+
 #include "renderer/tr_image_files.h"
 #include "renderer/tr_local.h"
 #include "renderer/tr_placeholder_slot.h"
 
 namespace {
 GLuint nextTextureNumber = 1024;
+}
+
+// Not a placeholder: the shader registry's hash needs it now; it moves with the image map.
+int generateHashValue(const char* fname) {
+  long hash = 0;
+  for (int i = 0; fname[i] && fname[i] != '.'; i++) {
+    char letter = static_cast<char>(tolower(static_cast<unsigned char>(fname[i])));
+    if (letter == '\\') letter = '/';
+    hash += static_cast<long>(letter) * (i + 119);
+  }
+  return static_cast<int>(hash & 1023);
 }
 
 

@@ -361,7 +361,14 @@ typedef struct {
   GLuint blurRectTexture;
 
   shader_t* defaultShader;
+  shader_t* shadowShader;
+  shader_t* distortionShader;
+  shader_t* projectionShadowShader;
+  shader_t* sunShader;
+  shader_t* shaders[MAX_SHADERS];  // by handle
   shader_t* sortedShaders[MAX_SHADERS];
+  int shaderOverflowCount;  // registrations refused for a full registry
+  char worldPath[MAX_QPATH];  // the loaded level's name without extension, empty without one
 
   int numModels;
   int numShaders;
@@ -682,6 +689,8 @@ void R_SetColorMappings();
 int R_SumOfUsedImages(qboolean bUseFormat);
 image_t* R_FindImageFile(const char* name, qboolean mipmap, qboolean allowPicmip,
                          qboolean allowTC, int glWrapClampMode);
+// 0-1023 from the name up to its first '.', case and slashes folded.
+int generateHashValue(const char* fname);
 image_t* R_FirstImage();  // the image map in its order, walked by next
 void R_ImageList_f();
 void RE_RegisterImages_Info_f();
@@ -690,9 +699,15 @@ void R_ScreenShotPNG_f();
 void R_ScreenShotTGA_f();
 void R_NoiseInit();
 
-// shaders (placeholder_shaders.cpp)
+// the shader registry (tr_shader.cpp, tr_shader_index.cpp)
 void ShaderEntryPtrs_Clear();
 void R_InitShaders();
+// Never null: a name that cannot be built gives a defaulted shader or the default one.
+shader_t* R_FindShader(const char* name, const int* lightmapIndexes, const byte* styles, qboolean mipRawImage);
+shader_t* R_FindShaderByName(const char* name);
+qhandle_t RE_RegisterShaderLightMap(const char* name, const int* lightmapIndexes, const byte* styles);
+qhandle_t RE_RegisterShader(const char* name);
+qhandle_t RE_RegisterShaderNoMip(const char* name);
 shader_t* R_GetShaderByHandle(qhandle_t hShader);
 void R_ShaderList_f();
 

@@ -21,6 +21,24 @@ struct surfaceSprite_s {
 enum { SURFSPRITE_NONE, SURFSPRITE_VERTICAL, SURFSPRITE_ORIENTED, SURFSPRITE_EFFECT, SURFSPRITE_WEATHERFX, SURFSPRITE_FLATTENED };
 enum { SURFSPRITE_FACING_NORMAL, SURFSPRITE_FACING_UP, SURFSPRITE_FACING_DOWN, SURFSPRITE_FACING_ANY };
 
+// Lightmap sets: none (lit by the light grid), full bright, vertex colours, 2D pictures.
+extern const int lightmapsNone[MAX_LIGHTMAP_STYLES];
+extern const int lightmapsFullBright[MAX_LIGHTMAP_STYLES];
+extern const int lightmapsVertex[MAX_LIGHTMAP_STYLES];
+extern const int lightmaps2d[MAX_LIGHTMAP_STYLES];
+extern const byte stylesDefault[MAX_LIGHTMAP_STYLES];
+
+// The joined script text (null until the scripts are loaded) and the index of its block names.
+extern const char* s_shaderText;
+int ShaderEntryPtrs_Size();
+const char* ShaderEntryPtrs_Lookup(const char* name);
+void ShaderEntryPtrs_Insert(const char* name, const char* text);
+// Rebuilds the index over compressed script text: each name at the top level points just behind
+// itself; braced sections are skipped.
+void R_IndexShaderText(const char* text);
+// Reads every script file into s_shaderText and indexes it.
+void ScanAndLoadShaderFiles();
+
 // The working shader, its stages and their texture modifiers: what the parser fills.
 extern shader_t shader;
 extern shaderStage_t stages[MAX_SHADER_STAGES];

@@ -6,9 +6,6 @@
 
 namespace {
 
-const int lightmapsNone[MAX_LIGHTMAP_STYLES] = {-1, -1, -1, -1};
-const byte stylesDefault[MAX_LIGHTMAP_STYLES] = {0, 255, 255, 255};
-
 uint32_t BlendByte(const shaderStage_t& s) { return s.stateBits & (GLS_SRCBLEND_BITS | GLS_DSTBLEND_BITS); }
 
 // A stage's first bundle, with its texture modifiers pointing into the right slot's pool.

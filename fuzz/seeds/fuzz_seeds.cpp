@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
       Seed(root, "cm_load", "minimal.bsp", MinimalLevel(3).Bytes()) &&
       Seed(root, "savegame", "seed.sav", Savegame()) &&
       Seed(root, "shader_parse", "generated.shader", GeneratedShaderScript("textures/gen", 0, 40)) &&
+      Seed(root, "shader_registry", "generated.shader", GeneratedShaderScript("textures/gen", 0, 24)) &&
       Seed(root, "string_package", "menus.str", package) &&
       Seed(root, "group_pair", "dms.dat", groups) &&
       Seed(root, "text_parse", "script.txt", script + "\\name\\player\\model\\kyle") &&

@@ -15,7 +15,7 @@ void RB_BeginSurface(shader_t* shader, int fogNum) {
 void RB_EndSurface() {
   if (tess.numIndexes == 0 || !tess.shader) return;
   const shader_t* shader = tess.shader;
-  if (shader->numStages > 0 && shader->stages[0]) {
+  if (shader->numStages > 0 && shader->stages[0] && shader->stages[0]->active) {
     GL_Bind(shader->stages[0]->bundle[0].image[0]);
     GL_State(shader->stages[0]->stateBits);
   }

@@ -9,6 +9,7 @@
 #include "client/cl_local.h"
 #include "core/com_print.h"
 #include "server/test_sv_level.h"
+#include "support/shader_builder.h"
 
 class ClTest : public SvLevelTest {
  protected:
@@ -18,6 +19,7 @@ class ClTest : public SvLevelTest {
     com_developer = Cvar_Get("developer", "0", 0);
     com_timescale = Cvar_Get("timescale", "1", CVAR_CHEAT);
     Key_SetCatcher(0);
+    WriteMinimalShaderScript(tree, "baseroot/base");
     CL_Init();
     CL_ResetInputState();
     Sys_TakeCapturedOutput();

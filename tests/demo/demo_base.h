@@ -5,3 +5,5 @@
 #include <string>
 
 bool WriteDemoFile(const std::filesystem::path& path, const std::string& bytes);
+// The shader scripts and the pictures they name.
+bool WriteDemoShaders(const std::filesystem::path& base);

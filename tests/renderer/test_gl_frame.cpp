@@ -36,6 +36,7 @@ class GlRenderer : public ::testing::Test {
 #endif
     ResetConsoleState();
     fakeri::Reset();
+    WriteEmptyShaderScript();
     R_UsePlatformWindow();
     glConfig = glconfig_t{};
     glState = glStateCache_t{};

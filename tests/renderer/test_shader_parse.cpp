@@ -11,9 +11,6 @@
 
 namespace {
 
-const int lightmaps2d[4] = {-4, -4, -4, -4};
-const byte stylesDefault[4] = {0, 255, 255, 255};
-
 class ShaderParseTest : public ::testing::Test {
  protected:
   void SetUp() override {

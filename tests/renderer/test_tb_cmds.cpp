@@ -125,12 +125,13 @@ TEST_F(Commands, ARotatedPictureDrawsBeforeTheOpenBatch) {
   re->DrawStretchPic(0, 0, 8, 8, 0, 0, 1, 1, 0);
   re->DrawRotatePic(100, 50, 20, 10, 0, 0, 1, 1, 90, 0);
   Flush();
-  // The default shader has no image, so the rotated picture is skipped.
+  // The default shader has no image here, so the rotated picture is skipped.
   EXPECT_EQ(fakegl::Count("Rotatef"), 0);
 
   fakegl::ClearCalls();
   tess.numIndexes = tess.numVertexes = 0;
-  tr.defaultShader = &staged.shader;
+  shader_t* registered = tr.shaders[0];
+  tr.shaders[0] = &staged.shader;
   re->DrawStretchPic(0, 0, 8, 8, 0, 0, 1, 1, 0);
   re->DrawRotatePic(100, 50, 20, 10, 0, 0, 1, 1, 90, 0);
   re->DrawStretchPic(8, 0, 8, 8, 0, 0, 1, 1, 0);
@@ -142,22 +143,21 @@ TEST_F(Commands, ARotatedPictureDrawsBeforeTheOpenBatch) {
   EXPECT_GE(fakegl::Find(fakegl::Call("Vertex2f", -20.0f, 0.0f)), 0);  // about the top-right corner
   EXPECT_GE(fakegl::Find(fakegl::Call("BindTexture", GL_TEXTURE_2D, 77)), 0);
   EXPECT_EQ(fakegl::Count("DrawElements"), 0);
-  tr.defaultShader = nullptr;
-  R_InitShaders();
+  tr.shaders[0] = registered;
 }
 
 TEST_F(Commands, ASecondRotationTurnsAboutTheCentreAndRestoresThe2DState) {
   Start();
   StagedShader staged;
-  tr.defaultShader = &staged.shader;
+  shader_t* registered = tr.shaders[0];
+  tr.shaders[0] = &staged.shader;
   re->DrawRotatePic2(100, 50, 20, 10, 0, 0, 1, 1, 45, 0);
   Flush();
   EXPECT_GE(fakegl::Find(fakegl::Call("Translatef", 100.0f, 50.0f, 0.0f)), 0);
   EXPECT_GE(fakegl::Find(fakegl::Call("Vertex2f", -10.0f, -5.0f)), 0);
   EXPECT_EQ(glState.glStateBits, static_cast<uint32_t>(GLS_2D));
   EXPECT_GE(fakegl::Find(fakegl::Call("BlendFunc", GL_ONE, GL_ONE)), 0);
-  tr.defaultShader = nullptr;
-  R_InitShaders();
+  tr.shaders[0] = registered;
 }
 
 TEST_F(Commands, ScissorCountsFromTheBottomAndNegativeMeansTheWholeWindow) {

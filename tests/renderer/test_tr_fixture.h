@@ -79,11 +79,15 @@ inline glDispatch_t MesaLikeTable() {
   return table;
 }
 
+// The renderer will not start without a shader script; an empty one is enough.
+inline void WriteEmptyShaderScript() { fakeri::Files()["shaders/empty.shader"] = ""; }
+
 class RendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetConsoleState();
     fakeri::Reset();
+    WriteEmptyShaderScript();
     fakegl::Reset();
     R_SetGLDispatch(MesaLikeTable());
     fakeWindow = FakeWindow{};

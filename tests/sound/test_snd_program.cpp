@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "support/run_program.h"
+#include "support/shader_builder.h"
 #include "support/temp_tree.h"
 #include "support/wav_builder.h"
 
@@ -17,6 +18,7 @@ TEST(GlSoundProgram, PlayWritesTheSoundIntoTheDiskDriversFile) {
   ASSERT_EQ(access(program.c_str(), X_OK), 0) << "build the halvex program first: " << program;
   TempTree tree;
   tree.Write("base/default.cfg", "set from_default 1\n");
+  WriteMinimalShaderScript(tree, "base");
   tree.Mkdir("home");
   // A tenth of a second of a pattern that silence and noise cannot produce by chance.
   std::vector<int16_t> samples(2205);

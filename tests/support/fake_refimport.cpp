@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "core/core.h"
 
@@ -111,6 +113,31 @@ void FreeFile(void* buf) {
 
 int FileExists(const char* name) { return files.count(name) != 0; }
 
+// The files directly in a directory with an extension, in name order, as FS_ListFiles names them.
+char** ListFiles(const char* directory, const char* extension, int* numFiles) {
+  const std::string prefix = std::string(directory) + "/";
+  const std::string ext = extension ? extension : "";
+  std::vector<std::string> names;
+  for (const auto& [path, text] : files) {
+    if (path.compare(0, prefix.size(), prefix) != 0) continue;
+    std::string rest = path.substr(prefix.size());
+    if (rest.find('/') != std::string::npos || rest.size() < ext.size()) continue;
+    if (rest.compare(rest.size() - ext.size(), ext.size(), ext) != 0) continue;
+    names.push_back(rest);
+  }
+  *numFiles = static_cast<int>(names.size());
+  if (names.empty()) return nullptr;
+  char** list = static_cast<char**>(std::calloc(names.size() + 1, sizeof(char*)));
+  for (size_t i = 0; i < names.size(); i++) list[i] = strdup(names[i].c_str());
+  return list;
+}
+
+void FreeFileList(char** list) {
+  if (!list) return;
+  for (char** p = list; *p; p++) std::free(*p);
+  std::free(list);
+}
+
 int PDStore(const char* name, void*, unsigned int) {
   stored[name]++;
   return 1;
@@ -156,6 +183,8 @@ rendererImport_t Table() {
   t.FS_FreeFile = FreeFile;
   t.FS_ReadFile = ReadFile;
   t.FS_FileExists = FileExists;
+  t.FS_ListFiles = ListFiles;
+  t.FS_FreeFileList = FreeFileList;
   t.CM_CullWorldBox = CullWorldBox;
   t.IN_Init = InitInput;
   t.IN_Shutdown = NoInput;

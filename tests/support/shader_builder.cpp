@@ -78,3 +78,7 @@ void UseFakeShaderServices() {
   ClearFakeShaderImages();
   R_ShaderFindImage = FakeShaderImage;
 }
+
+void WriteMinimalShaderScript(const TempTree& tree, const std::string& baseDir) {
+  tree.Write(baseDir + "/shaders/minimal.shader", "// no blocks: every shader is built from its image\n");
+}

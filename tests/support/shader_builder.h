@@ -5,6 +5,7 @@
 #include <string>
 
 #include "renderer/tr_local.h"
+#include "support/temp_tree.h"
 
 // Blocks named "<prefix>/<n>" for n in [first, first + count), cycling through the script
 // language's keywords: blends, generators, modifiers, deforms, sky, fog and surface sprites.
@@ -16,3 +17,6 @@ void ClearFakeShaderImages();
 // Resets the fake import table and puts it under the renderer, gives the parser the fake image
 // lookup, and sets a white and a default image of their own.
 void UseFakeShaderServices();
+
+// The renderer will not start without a shader script: the least a test's base folder needs.
+void WriteMinimalShaderScript(const TempTree& tree, const std::string& baseDir);
