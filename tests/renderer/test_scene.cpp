@@ -333,14 +333,15 @@ TEST_F(Scene, PersonFlagsChooseTheViews) {
   for (refEntity_t* e : {&third, &first, &portalCamera, &bareModel}) re->AddRefEntityToScene(e);
   refdef_t fd = View();
   re->RenderScene(&fd);
-  EXPECT_EQ(DrawnEntities(), (std::vector<int>{1, 3}));
+  // The sprites' shader sorts after the default one the bare model gets, so the order is by shader.
+  EXPECT_EQ(DrawnEntities(), (std::vector<int>{3, 1}));
 
   // The same scene through a portal: the third-person entity shows, the first-person one not.
   const int mainSurfaces = tr.refdef.numDrawSurfs;
   viewParms_t portal = tr.viewParms;
   portal.isPortal = 1;
   R_RenderView(&portal);
-  EXPECT_EQ(DrawnEntities(mainSurfaces), (std::vector<int>{0, 3}));
+  EXPECT_EQ(DrawnEntities(mainSurfaces), (std::vector<int>{3, 0}));
 }
 
 TEST_F(Scene, RenderSceneCopiesTheViewAndQueuesItsCommands) {
