@@ -450,3 +450,30 @@ TEST_F(Scene, DebugStyleLightsOneStyle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Scene, DebugSurfacesDrawFilledThenOutlinedAfterTheView) {
+  Cvar_Set("r_debugSurface", "1");
+  static int asked;
+  asked = 0;
+  ri.CM_DrawDebugSurface = [](void (*drawPoly)(int, int, float*)) {
+    asked++;
+    float points[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    drawPoly(6, 3, points);  // green and blue
+  };
+  refdef_t fd = View();
+  fakegl::ClearCalls();
+  re->RenderScene(&fd);
+  EXPECT_EQ(asked, 1);
+  const int fill = fakegl::Find("Color4f(0, 1, 1, 1)");
+  ASSERT_GE(fill, 0);
+  EXPECT_EQ(fakegl::Count("Vertex3f"), 6);  // the polygon, then its outline
+  const int outline = fakegl::Find("PolygonMode", fill);
+  ASSERT_GT(outline, fill);
+  EXPECT_GT(fakegl::Find("DepthRange(0, 0)", outline), outline);
+  EXPECT_GT(fakegl::Find("DepthRange(0, 1)", outline), fakegl::Find("DepthRange(0, 0)", outline));
+  Cvar_Set("r_debugSurface", "0");
+}
+
+}  // namespace
