@@ -12,6 +12,8 @@ void RE_RegisterModels_Info_f() {}
 model_t* R_GetModelByHandle(qhandle_t) { return nullptr; }
 void R_AddMD3Surfaces(trRefEntity_t*) {}
 void RB_SurfaceEntity(void*) {}
+// Every model is drawn at its finest level until the projection is measured.
+float ProjectRadius(float, const vec3_t) { return 0; }
 
 static void R_ModelBoundsPlaceholder(qhandle_t, vec3_t mins, vec3_t maxs) {
   VectorClear(mins);

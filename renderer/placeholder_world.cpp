@@ -6,6 +6,7 @@
 void R_TransformDlights(int, dlight_t*, orientationr_t*) {}
 void R_AddWorldSurfaces() {}
 void R_AddBrushModelSurfaces(trRefEntity_t*) {}
+void R_SetupEntityLighting(const trRefdef_t*, trRefEntity_t*) {}
 
 static void RE_GetBModelVertsPlaceholder(int, vec3_t* vec, vec3_t) {
   for (int i = 0; i < 4; i++) VectorClear(vec[i]);

@@ -748,6 +748,7 @@ void R_DebugGraphics();
 void R_TransformDlights(int count, dlight_t* dl, orientationr_t* orient);
 void R_AddWorldSurfaces();
 void R_AddBrushModelSurfaces(trRefEntity_t* ent);
+void R_SetupEntityLighting(const trRefdef_t* refdef, trRefEntity_t* ent);
 
 // portal and mirror views (placeholder_portals.cpp)
 bool R_MirrorViewBySurface(drawSurf_t* drawSurf, int entityNum);
@@ -765,6 +766,8 @@ void R_SkinList_f();
 void RE_RegisterModels_Info_f();
 model_t* R_GetModelByHandle(qhandle_t index);
 void R_AddMD3Surfaces(trRefEntity_t* ent);
+// The size of a sphere on screen as a fraction of the view, 0 behind the viewer.
+float ProjectRadius(float r, const vec3_t location);
 
 // fonts (placeholder_fonts.cpp)
 void R_InitFonts();
@@ -796,7 +799,7 @@ void RB_SurfaceEntity(void* surface);
 // the skeletal registry kept across a restart (placeholder_skeletal.cpp)
 void RestoreTholk2InfoArray();
 void SaveTholk2InfoArray();
-// the skeletal surfaces of an entity, and drawing one (placeholder_skeletal.cpp)
+// the skeletal surfaces of an entity, and drawing one (tr_skeletal.cpp)
 void R_AddTholkSurfaces(trRefEntity_t* ent);
 void RB_SurfaceTholk(void* surface);
 qboolean T2API_HaveWeTholk2Models(CTholk2Info_v& instance);

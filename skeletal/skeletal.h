@@ -49,3 +49,58 @@ void T2_FillExports(rendererExport_t* re);
 
 int T2API_GetTime(int ignored);
 void T2API_SetTime(int time, int index);
+
+// ---- Drawing skeletal instances ----------------------------------------------------------------
+// One queued skeletal draw surface; its first word is the renderer's surface type (7), so the
+// record itself goes into the draw list.
+struct CRenderableSurface;
+
+// An entity as the skeletal front end reads it.
+typedef struct {
+  CTholk2Info_v* instance;
+  int renderFlags;
+  vec3_t origin;
+  vec3_t axis[3];  // forward, left, up
+  float radius;
+  vec3_t modelScale;
+  qhandle_t customSkin;
+  qhandle_t customShader;
+} t2RenderEntity_t;
+
+// What the front end needs of the renderer's view while it adds one entity's surfaces.
+typedef struct {
+  int frameCount;  // the renderer's frame: records are counted per frame
+  bool portalView;
+  vec3_t viewOrigin;
+  vec3_t viewForward;
+  int fogNum;  // the fog the entity's sphere is drawn in
+  qhandle_t shadowShader;            // -1 while the renderer has none
+  qhandle_t projectionShadowShader;  // likewise
+  // The sphere test in the entity's frame: 0 inside, 1 clipped, 2 outside.
+  int (*CullLocalPointAndRadius)(const vec3_t point, float radius);
+  float (*ProjectRadius)(float radius, const vec3_t location);
+  void (*SetupEntityLighting)();
+  float (*ShaderSort)(qhandle_t shader);
+  void (*AddDrawSurf)(CRenderableSurface* surface, qhandle_t shader, int fogNum);
+} t2RenderView_t;
+
+// Queues the draw surfaces of an entity's skeletal models (and their shadows).
+void T2_AddTholkSurfaces(const t2RenderEntity_t& entity, const t2RenderView_t& view);
+
+// The back end's open batch, as skinning writes it.
+typedef struct {
+  uint32_t* indexes;
+  int* numIndexes;
+  float (*xyz)[4];
+  float (*normal)[4];
+  float* texCoords;     // the first vertex's base coordinate pair
+  int texCoordStride;   // floats from one vertex's pair to the next
+  byte (*colors)[4];
+  int* colorsPreset;    // set when the surface wrote the colours itself; may be null
+  int* numVertexes;
+  // Ends the batch and starts another when the counts would not fit in it.
+  void (*CheckOverflow)(int vertexes, int indexes);
+} t2Batch_t;
+
+// Skins one queued surface (or draws one gore mark piece) into the batch.
+void T2_SurfaceTholk(CRenderableSurface* surface, const t2Batch_t& batch);

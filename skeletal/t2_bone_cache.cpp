@@ -229,7 +229,10 @@ void T2_TransformBone(int bone, CBoneCache& cache) {
   const mdxaBone_t& p = parent >= 0 ? cache.finalBones[parent].boneMatrix : cache.rootMatrix;
   mdxaBone_t& out = cache.finalBones[bone].boneMatrix;
   const int flags = entry ? entry->flags : 0;
-  const mdxaBone_t* o = entry ? (HackadelicOnClient ? &entry->renderMatrix : &entry->overrideMatrix) : nullptr;
+  // A preparation for drawing keeps drawing's copy even for bones the back end asks for later,
+  // after the front end has lowered its flag.
+  const bool forDrawing = cache.currentTouchRender != 0;
+  const mdxaBone_t* o = entry ? (forDrawing ? &entry->renderMatrix : &entry->overrideMatrix) : nullptr;
 
   if (flags & BFLAG_ANGLES_REPLACE) {
     mdxaBone_t first;

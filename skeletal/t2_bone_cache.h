@@ -96,6 +96,10 @@ void Inverse_Matrix(const mdxaBone_t* in, mdxaBone_t* out);
 void T2_Sort_Models(CTholk2Info_v& instance, int* list, int* count);
 void RootMatrix(CTholk2Info_v& instance, int time, const float* scale, mdxaBone_t& out);
 void T2_ConstructTholkSkeleton(CTholk2Info_v& instance, int time, bool withRoot, const float* scale);
+// Prepares one model of the sorted list: the first and unattached ones with the root matrix,
+// the others with their parent's bolt.
+void T2_PrepareListedModel(CTholk2Info_v& instance, int index, bool first, const mdxaBone_t& root, int time,
+                           bool smooth, const float* scale);
 bool T2_NeedsRecalc(CTholk2Info* model, int frameNum);
 void T2_GetBoltMatrixLow(CTholk2Info& model, int bolt, const float* scale, mdxaBone_t& out);
 void T2_ProcessSurfaceBolt2(CBoneCache& cache, const mdxmSurface_t* surface, int bolt,

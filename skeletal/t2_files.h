@@ -11,8 +11,9 @@
 #define MDXA_IDENT (('A' << 24) + ('G' << 16) + ('L' << 8) + '2')
 #define MDXM_VERSION 6
 #define MDXA_VERSION 6
-#define MDXM_MAX_VERTS 1000
-#define MDXM_MAX_TRIANGLES 2000
+// A surface must fit one tessellator batch, which takes up to 999 vertices and 5999 indexes.
+#define MDXM_MAX_VERTS 999
+#define MDXM_MAX_TRIANGLES 1999
 #define MDXM_MAX_BONE_REFS 32  // a vertex names its bones by a 5-bit position
 #define T2_SURFACE_TYPE 7      // the renderer's surface type of a skeletal surface
 

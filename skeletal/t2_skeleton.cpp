@@ -95,17 +95,20 @@ void T2_ConstructTholkSkeleton(CTholk2Info_v& instance, int time, bool withRoot,
   std::vector<int> order(instance.size());
   int count = 0;
   T2_Sort_Models(instance, order.data(), &count);
-  for (int i = 0; i < count; i++) {
-    CTholk2Info& model = instance[order[i]];
-    if (!model.pointersValid) continue;
-    if (i == 0 || model.boltLink == -1) {
-      T2_TransformTholkBones(model.boneList, root, &model, time, withRoot);
-    } else {
-      mdxaBone_t bolt;
-      T2_GetBoltMatrixLow(instance[BoltParent(model.boltLink)], BoltIndex(model.boltLink), scale, bolt);
-      T2_TransformTholkBones(model.boneList, bolt, &model, time, withRoot);
-    }
+  for (int i = 0; i < count; i++) T2_PrepareListedModel(instance, order[i], i == 0, root, time, withRoot, scale);
+}
+
+void T2_PrepareListedModel(CTholk2Info_v& instance, int index, bool first, const mdxaBone_t& root, int time,
+                           bool smooth, const float* scale) {
+  CTholk2Info& model = instance[index];
+  if (!model.pointersValid) return;
+  if (first || model.boltLink == -1) {
+    T2_TransformTholkBones(model.boneList, root, &model, time, smooth);
+    return;
   }
+  mdxaBone_t bolt;
+  T2_GetBoltMatrixLow(instance[BoltParent(model.boltLink)], BoltIndex(model.boltLink), scale, bolt);
+  T2_TransformTholkBones(model.boneList, bolt, &model, time, smooth);
 }
 
 bool T2_NeedsRecalc(CTholk2Info* model, int frameNum) {

@@ -123,11 +123,13 @@ TEST_F(T2EvaluationTest, AngleOverridesInEveryMode) {
     mid.boneBlendTime = 100;
     EXPECT_TRUE(SameMatrix(Bone(c.at, 1), c.want, 3e-3)) << "flags " << c.flags << " at " << c.at;
   }
-  // While drawing, the renderer's copy is the one applied.
+  // While drawing, the renderer's copy is the one applied, also to a bone the back end asks
+  // for once the front end is done.
   Entry("mid").flags = BFLAG_ANGLES_PRE;
   HackadelicOnClient = true;
-  EXPECT_TRUE(SameMatrix(Bone(1000, 1), q));
+  T2_TransformTholkBones(model->boneList, identityMatrix, model, 1000, false);
   HackadelicOnClient = false;
+  EXPECT_TRUE(SameMatrix(model->boneCache->EvalForRender(1), q));
 }
 
 TEST_F(T2EvaluationTest, UnsquashRestoresUnitRows) {

@@ -159,9 +159,9 @@ TEST_F(T2FilesTest, SurfaceLimitsAreDropErrors) {
     const char* error;  // null: loads
   };
   const Case cases[] = {
-      {1000, 2000, nullptr},
-      {1001, 10, "R_LoadMDXM: models/t/limit.glm has more than 1000 verts on a surface (1001)"},
-      {10, 2001, "R_LoadMDXM: models/t/limit.glm has more than 2000 triangles on a surface (2001)"},
+      {999, 1999, nullptr},  // the most one tessellator batch holds
+      {1000, 10, "R_LoadMDXM: models/t/limit.glm has more than 999 verts on a surface (1000)"},
+      {10, 2000, "R_LoadMDXM: models/t/limit.glm has more than 1999 triangles on a surface (2000)"},
   };
   registry.AddFile("models/t/one.gla", LimitSkeleton());
   for (const Case& c : cases) {
