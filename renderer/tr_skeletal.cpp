@@ -42,9 +42,8 @@ void R_AddTholkSurfaces(trRefEntity_t* ent) {
   VectorCopy(tr.viewParms.world.origin, view.viewOrigin);
   VectorCopy(tr.viewParms.world.axis[0], view.viewForward);
   view.fogNum = R_SpriteFogNum(ent);
-  // The shadow shaders come with the shadow passes.
-  view.shadowShader = -1;
-  view.projectionShadowShader = -1;
+  view.shadowShader = tr.shadowShader ? tr.shadowShader->index : -1;
+  view.projectionShadowShader = tr.projectionShadowShader ? tr.projectionShadowShader->index : -1;
   view.CullLocalPointAndRadius = CullCounted;
   view.ProjectRadius = ProjectRadius;
   view.SetupEntityLighting = LightCurrentEntity;
