@@ -172,7 +172,8 @@ void RE_RenderScene(const refdef_t* fd) {
   VectorCopy(fd->viewOrigin, rd.viewOrigin);
   for (int k = 0; k < 3; k++) VectorCopy(fd->viewAxis[k], rd.viewAxis[k]);
   rd.time = fd->time;
-  rd.viewFlags = fd->viewFlags;
+  // Goggle vision switched on since the scene was cleared stays on for it, as its goggle flag does.
+  rd.viewFlags = fd->viewFlags | (rd.viewFlags & (VIEWFLAG_VISION_LIGHT | VIEWFLAG_VISION_IMAGES));
   rd.frameTime = fd->time - lastTime;
   if (fd->viewFlags & VIEWFLAG_SKYBOX_PORTAL) {
     skyboxportal = true;

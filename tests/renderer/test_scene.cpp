@@ -46,6 +46,7 @@ class Scene : public RendererTest {
     world.numfogs = static_cast<int>(fogs.size()) + 1;
     world.fogs = fogRecords.data();
     tr.world = &world;
+    Cvar_Set("r_drawworld", "0");  // a world of fogs alone has no tree to walk
   }
 
   int AddQuadPoly(float x0, float y0, float z0, float x1, float y1, float z1, qhandle_t shader = 1) {
@@ -396,6 +397,20 @@ TEST_F(Scene, TheAreaMaskChangeFlag) {
   re->RenderScene(&noWorld);
   EXPECT_FALSE(tr.refdef.areaMaskChanged);
   EXPECT_EQ(tr.refdef.areaMask[3], 0x10);
+}
+
+TEST_F(Scene, GoggleVisionLastsUntilTheSceneIsCleared) {
+  UseFogs({});
+  re->ClearScene();
+  re->LAGoggles();
+  refdef_t fd = View(0);
+  re->RenderScene(&fd);
+  EXPECT_EQ(tr.refdef.viewFlags & 0x60, VIEWFLAG_VISION_LIGHT | VIEWFLAG_VISION_IMAGES);
+  EXPECT_EQ(tr.refdef.gogglesActive, 1);
+  re->ClearScene();
+  re->RenderScene(&fd);
+  EXPECT_EQ(tr.refdef.viewFlags, 0);
+  EXPECT_EQ(tr.refdef.gogglesActive, 0);
 }
 
 TEST_F(Scene, AWorldSceneWithoutAWorldIsADropError) {
