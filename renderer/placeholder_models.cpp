@@ -4,6 +4,9 @@
 #include "renderer/tr_local.h"
 #include "renderer/tr_placeholder_slot.h"
 
+int giRegisterMedia_CurrentLevel;
+int RE_RegisterMedia_GetLevel() { return giRegisterMedia_CurrentLevel; }
+
 void R_InitSkins() {}
 void R_ModelInit() {}
 void R_Modellist_f() {}
@@ -36,7 +39,7 @@ void R_FillModelSlots(rendererExport_t* re) {
   R_PLACEHOLDER_SLOT(re, GetAnimationCFG);
   R_PLACEHOLDER_SLOT(re, RegisterMedia_LevelLoadBegin);
   R_PLACEHOLDER_SLOT(re, RegisterMedia_LevelLoadEnd);
-  R_PLACEHOLDER_SLOT(re, RegisterMedia_GetLevel);
+  re->RegisterMedia_GetLevel = RE_RegisterMedia_GetLevel;
   R_PLACEHOLDER_SLOT(re, RegisterModels_LevelLoadEnd);
   re->LerpTag = R_LerpTagPlaceholder;
   re->ModelBounds = R_ModelBoundsPlaceholder;

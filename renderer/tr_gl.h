@@ -79,7 +79,14 @@
     (GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,           \
      GLint border, GLenum format, GLenum type, const GLvoid* pixels),                           \
     (target, level, internalFormat, width, height, border, format, type, pixels))               \
+  X(void, TexParameterf, (GLenum target, GLenum pname, GLfloat param), (target, pname, param))  \
+  X(void, TexParameterfv, (GLenum target, GLenum pname, const GLfloat* params),                 \
+    (target, pname, params))                                                                    \
   X(void, TexParameteri, (GLenum target, GLenum pname, GLint param), (target, pname, param))    \
+  X(void, TexSubImage2D,                                                                        \
+    (GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height,   \
+     GLenum format, GLenum type, const GLvoid* pixels),                                         \
+    (target, level, xoffset, yoffset, width, height, format, type, pixels))                     \
   X(void, Translatef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                             \
   X(void, Vertex2f, (GLfloat x, GLfloat y), (x, y))                                             \
   X(void, Vertex3f, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                               \

@@ -61,13 +61,17 @@ extern rendererImport_t ri;
 // The surface parameter of shaders drawn only in a view with VIEWFLAG_FORCE_SIGHT.
 #define SURF_FORCESIGHT 0x2000000
 
+// One texture. Owned by the image map, which finds it by name.
 typedef struct image_s {
-  char imgName[MAX_QPATH];
-  int width, height;              // the picture as read
-  int uploadWidth, uploadHeight;  // as given to GL
-  GLuint texnum;
-  int lastBoundFrame;
-  struct image_s* next;  // the order of the image map
+  char name[MAX_QPATH];  // the mapping name, not the name it was asked for by
+  int lastBoundFrame;    // tr.frameCount when GL_Bind last bound it
+  uint16_t width, height;  // level 0 as uploaded, after the reductions
+  GLuint glTexture;
+  int glInternalFormat;
+  int glWrapClampMode;  // both axes
+  bool mipmap;
+  bool allowPicmip;
+  short mediaLevel;  // the media level that last created or looked it up
 } image_t;
 
 #define MAX_SHADER_DEFORMS 3
@@ -353,6 +357,8 @@ typedef struct {
   vec3_t sunDir;
   image_t* dlightImage;
   image_t* screenImage;
+  image_t* identityLightImage;
+  image_t* fogImage;
 
   GLuint glowVertexProgram;
   GLuint glowFragmentProgram;
@@ -677,21 +683,38 @@ extern bool g_bRenderGlowingObjects;
 
 // ---- parts of the renderer that later work fills in (placeholder bodies) -------------------
 
-// images (placeholder_images.cpp)
+// images (tr_image*.cpp)
 void R_InitFogTable();
 void R_ImageLoader_Init();
 void R_InitImages();
-// The next free GL texture number of the image map.
+// The next free GL texture number, for textures without an image record.
 GLuint R_NextTextureNumber();
-void R_DeleteTextures();
-void GL_TextureMode(const char* string);
-void R_SetColorMappings();
-int R_SumOfUsedImages(qboolean bUseFormat);
+image_t* R_CreateImage(const char* name, byte* pic, int width, int height, GLenum format,
+                       qboolean mipmap, qboolean allowPicmip, qboolean allowTC,
+                       int glWrapClampMode);
 image_t* R_FindImageFile(const char* name, qboolean mipmap, qboolean allowPicmip,
                          qboolean allowTC, int glWrapClampMode);
-// 0-1023 from the name up to its first '.', case and slashes folded.
-int generateHashValue(const char* fname);
-image_t* R_FirstImage();  // the image map in its order, walked by next
+image_t* R_FindImageFile_NoLoad(const char* name, qboolean mipmap, qboolean allowPicmip,
+                                int glWrapClampMode);
+// The name an image is kept under; the buffer is overwritten by the next call.
+const char* GenerateImageMappingName(const char* name);
+int generateHashValue(const char* fname);  // 0 to 1023
+void Upload32(byte* pic, GLenum format, qboolean mipmap, qboolean allowPicmip,
+              qboolean isLightmap, qboolean allowTC, int* glInternalFormat, int* width,
+              int* height);
+// The image map in name order, through one shared iterator.
+int R_Images_StartIteration();
+image_t* R_Images_GetNextIteration();
+void R_Images_DeleteImage(image_t* image);
+void R_Images_DeleteLightMaps();
+void R_Images_Clear();
+void R_DeleteTextures();
+qboolean RE_RegisterImages_LevelLoadEnd();
+void GL_TextureMode(const char* string);
+void R_SetColorMappings();
+float R_SumOfUsedImages(qboolean bUseFormat);
+// The estimated bytes of an image's level 0 in its internal format.
+float R_ImageMemory(const image_t* image);
 void R_ImageList_f();
 void RE_RegisterImages_Info_f();
 void R_ScreenShot_f();
@@ -759,6 +782,8 @@ void R_RotateForEntity(const trRefEntity_t* ent, const viewParms_t* viewParms,
 extern float s_flipMatrix[16];
 
 // models and skins (placeholder_models.cpp)
+extern int giRegisterMedia_CurrentLevel;
+int RE_RegisterMedia_GetLevel();
 void R_InitSkins();
 void R_ModelInit();
 void R_Modellist_f();

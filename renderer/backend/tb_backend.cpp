@@ -242,15 +242,16 @@ const void* RB_SwapBuffers(const void* data) {
 void RB_ShowImages() {
   if (!backEnd.projection2D) RB_SetGL2D();
   qgl.Finish();
+  R_Images_StartIteration();
   int i = 0;
-  for (image_t* image = R_FirstImage(); image; image = image->next, i++) {
+  for (image_t* image; (image = R_Images_GetNextIteration()); i++) {
     float w = static_cast<float>(glConfig.vidWidth / 20);
     float h = static_cast<float>(glConfig.vidHeight / 15);
     float x = static_cast<float>((i % 20) * (glConfig.vidWidth / 20));
     float y = static_cast<float>((i / 20) * (glConfig.vidHeight / 15));
     if (r_showImages->integer == 2) {
-      w *= image->uploadWidth / 512.0f;
-      h *= image->uploadHeight / 512.0f;
+      w *= image->width / 512.0f;
+      h *= image->height / 512.0f;
     }
     GL_Bind(image);
     const float xy[4][2] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};

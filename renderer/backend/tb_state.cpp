@@ -9,8 +9,8 @@ void GL_Bind(image_t* image) {
     ri.Printf(PRINT_WARNING, "GL_Bind: NULL image\n");
     image = tr.defaultImage;
   }
-  GLuint texnum = image ? image->texnum : 0;
-  if (r_nobind->integer && tr.dlightImage) texnum = tr.dlightImage->texnum;
+  GLuint texnum = image ? image->glTexture : 0;
+  if (r_nobind->integer && tr.dlightImage) texnum = tr.dlightImage->glTexture;
   int unit = glState.currentUnit;
   // Units 2 and 3 are the glow passes', which bind without the cache.
   if (unit > 1) {

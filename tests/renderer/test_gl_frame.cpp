@@ -1,73 +1,9 @@
 // The renderer on Mesa under Xvfb: frames cleared and drawn through the command list and read
 // back, the glow passes once for real, and the window kept or reopened by a restart. Any GL
 // error fails the next frame (r_ignoreGLErrors 0).
-#include <SDL.h>
-
-#include <cstdlib>
-
-#include "tests/renderer/test_tr_fixture.h"
+#include "tests/renderer/test_gl_fixture.h"
 
 namespace {
-
-struct Pixel {
-  int r, g, b;
-};
-
-Pixel ReadPixel(int x, int y) {
-  unsigned char p[4] = {};
-  glReadBuffer(GL_BACK);
-  glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-  return {p[0], p[1], p[2]};
-}
-
-void ExpectPixel(Pixel got, Pixel want) {
-  EXPECT_NEAR(got.r, want.r, 1);
-  EXPECT_NEAR(got.g, want.g, 1);
-  EXPECT_NEAR(got.b, want.b, 1);
-}
-
-class GlRenderer : public ::testing::Test {
- protected:
-  void SetUp() override {
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizer build's slow unwinding deadlocks inside llvmpipe's threaded code
-    // generator (both take the unwinder's lock); softpipe draws the same without it.
-    setenv("GALLIUM_DRIVER", "softpipe", 0);
-#endif
-    ResetConsoleState();
-    fakeri::Reset();
-    WriteEmptyShaderScript();
-    R_UsePlatformWindow();
-    glConfig = glconfig_t{};
-    glState = glStateCache_t{};
-    Cvar_Get("r_mode", "0", CVAR_ARCHIVE | CVAR_LATCH);
-    Cvar_Get("r_ignoreGLErrors", "0", CVAR_ARCHIVE);
-    Cvar_Get("r_picmip", "0", CVAR_ARCHIVE | CVAR_LATCH);
-    Cvar_Get("r_ext_compress_textures", "0", CVAR_ARCHIVE | CVAR_LATCH);
-    imports = fakeri::Table();
-    re = GetRefAPI(REF_API_VERSION, &imports);
-    ASSERT_NE(re, nullptr);
-  }
-  void TearDown() override {
-    re->Shutdown(qtrue, qfalse);
-    fakeri::Reset();
-    backEndData = nullptr;
-  }
-  void Start() {
-    std::string out = CapturePrints([this] { re->BeginRegistration(&config); });
-    ASSERT_EQ(config.vidWidth, 320) << out;
-  }
-  // Begins a frame and runs what is queued, without presenting it.
-  void DrawFrame(const std::function<void()>& queue = [] {}) {
-    re->BeginFrame(STEREO_CENTER);
-    queue();
-    R_IssuePendingRenderCommands();
-  }
-
-  rendererImport_t imports{};
-  rendererExport_t* re = nullptr;
-  glconfig_t config{};
-};
 
 TEST_F(GlRenderer, FramesClearToTheColourOfRClear) {
   Start();
@@ -83,6 +19,7 @@ TEST_F(GlRenderer, FramesClearToTheColourOfRClear) {
 
 TEST_F(GlRenderer, PicturesDrawInTheSetColourOnThe640By480Screen) {
   Start();
+  ScopedImageShader white(tr.whiteImage);
   Cvar_Set("r_clear", "8");
   const float green[4] = {0, 1, 0, 1};
   DrawFrame([&] {

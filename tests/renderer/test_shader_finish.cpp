@@ -53,7 +53,7 @@ const char* const kTextureThenFilter = "{\n{\nmap textures/a\n}\n{\nmap textures
 TEST_F(ShaderFinishTest, MultitextureCollapse) {
   EXPECT_EQ(Finish(kTextureThenFilter), 1);
   EXPECT_EQ(shader.multitextureMode, GL_MODULATE);
-  EXPECT_STREQ(stages[0].bundle[1].image[0]->imgName, "textures/b");
+  EXPECT_STREQ(stages[0].bundle[1].image[0]->name, "textures/b");
   EXPECT_EQ(stages[0].stateBits, GLS_DEPTHMASK_TRUE);
   EXPECT_FALSE(stages[1].active);
 
@@ -75,7 +75,7 @@ TEST_F(ShaderFinishTest, MultitextureCollapse) {
 
   // A lightmap first: the texture takes the first bundle, the lightmap the second.
   EXPECT_EQ(Finish("{\n{\nmap $lightmap\n}\n{\nmap textures/b\nblendfunc filter\ntcMod scroll 1 0\n}\n}\n", 0), 1);
-  EXPECT_STREQ(stages[0].bundle[0].image[0]->imgName, "textures/b");
+  EXPECT_STREQ(stages[0].bundle[0].image[0]->name, "textures/b");
   EXPECT_EQ(stages[0].bundle[0].texMods[0].type, TMOD_SCROLL);
   EXPECT_EQ(stages[0].bundle[1].image[0], &lightmap0);
   EXPECT_TRUE(stages[0].bundle[1].isLightmap);
@@ -117,8 +117,8 @@ TEST_F(ShaderFinishTest, LightStyleCopies) {
   EXPECT_EQ(stages[1].bundle[0].tcGen, TCGEN_LIGHTMAP1);
   EXPECT_EQ(stages[1].stateBits & 0xff, 0x22u);
   EXPECT_EQ(stages[1].lightStyle, 3);
-  EXPECT_STREQ(stages[2].bundle[0].image[0]->imgName, "textures/a");
-  EXPECT_STREQ(stages[3].bundle[0].image[0]->imgName, "textures/b");
+  EXPECT_STREQ(stages[2].bundle[0].image[0]->name, "textures/a");
+  EXPECT_STREQ(stages[3].bundle[0].image[0]->name, "textures/b");
 
   // A lightmap stage in the last slot has no room for its copies: they are dropped with a warning.
   std::string late = "{\n";
@@ -150,7 +150,7 @@ TEST_F(ShaderFinishTest, LightStyleCopies) {
 TEST_F(ShaderFinishTest, VertexLightCollapseAndTheLightmapCheck) {
   vertexLight.integer = 1;
   EXPECT_EQ(Finish("{\n{\nmap $lightmap\n}\n{\nmap textures/a\nblendfunc filter\n}\n}\n", 0), 1);
-  EXPECT_STREQ(stages[0].bundle[0].image[0]->imgName, "textures/a");
+  EXPECT_STREQ(stages[0].bundle[0].image[0]->name, "textures/a");
   EXPECT_EQ(stages[0].stateBits, GLS_DEPTHMASK_TRUE);
   EXPECT_EQ(stages[0].rgbGen, CGEN_EXACT_VERTEX);
   EXPECT_EQ(stages[0].alphaGen, AGEN_SKIP);
@@ -175,7 +175,7 @@ TEST_F(ShaderFinishTest, VertexLightCollapseAndTheLightmapCheck) {
 TEST_F(ShaderFinishTest, StagePassDefaultsDetailAndMissingImages) {
   detail.integer = 0;
   EXPECT_EQ(Finish("{\n{\nmap textures/a\ndetail\n}\n{\nmap textures/b\n}\n}\n"), 1);
-  EXPECT_STREQ(stages[0].bundle[0].image[0]->imgName, "textures/b");
+  EXPECT_STREQ(stages[0].bundle[0].image[0]->name, "textures/b");
   EXPECT_EQ(stages[0].bundle[0].tcGen, TCGEN_TEXTURE);
 
   // A stage whose cinematic gave no image is switched off but still counted.

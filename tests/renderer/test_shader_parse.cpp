@@ -205,7 +205,7 @@ TEST_F(ShaderParseTest, SkyParms) {
   ASSERT_NE(shader.sky, nullptr);
   EXPECT_EQ(shader.sky->cloudHeight, 512);
   const char* const sides[6] = {"env/space_rt", "env/space_lf", "env/space_bk", "env/space_ft", "env/space_up", "env/space_dn"};
-  for (int i = 0; i < 6; i++) EXPECT_STREQ(shader.sky->outerbox[i]->imgName, sides[i]);
+  for (int i = 0; i < 6; i++) EXPECT_STREQ(shader.sky->outerbox[i]->name, sides[i]);
   EXPECT_TRUE(shader.fromScript);
   EXPECT_EQ(Warnings(), "");
 
@@ -350,7 +350,7 @@ TEST_F(ShaderParseTest, MapsAnimationsAndLightmaps) {
   Parse("{\n{\noneshotanimMap 2.5" + names + "\n}\n}\n");
   const textureBundle_t& b = stages[0].bundle[0];
   EXPECT_EQ(b.numImageAnimations, 32);
-  EXPECT_STREQ(b.image[31]->imgName, "anim/f31");
+  EXPECT_STREQ(b.image[31]->name, "anim/f31");
   EXPECT_EQ(b.imageAnimationSpeed, 2.5f);
   EXPECT_TRUE(b.oneShotAnimMap);
 

@@ -111,7 +111,7 @@ struct StagedShader {
   shaderStage_t stage = {};
   shader_t shader = {};
   StagedShader() {
-    image.texnum = 77;
+    image.glTexture = 77;
     stage.bundle[0].image[0] = &image;
     stage.stateBits = GLS_SRCBLEND_ONE | GLS_DSTBLEND_ONE;
     shader.numStages = 1;

@@ -112,8 +112,8 @@ TEST_F(StateCache, CullingFollowsMirrorsAndIsSilentIn2D) {
 
 TEST_F(StateCache, BindingTheSameImageTwiceBindsOnce) {
   image_t a{}, b{};
-  a.texnum = 2048;
-  b.texnum = 2049;
+  a.glTexture = 2048;
+  b.glTexture = 2049;
   tr.frameCount = 9;
   GL_Bind(&a);
   GL_Bind(&a);
@@ -124,8 +124,8 @@ TEST_F(StateCache, BindingTheSameImageTwiceBindsOnce) {
   EXPECT_EQ(a.lastBoundFrame, 9);
 
   image_t fallback{}, dlight{};
-  fallback.texnum = 1111;
-  dlight.texnum = 3333;
+  fallback.glTexture = 1111;
+  dlight.glTexture = 3333;
   tr.defaultImage = &fallback;
   fakegl::ClearCalls();
   GL_Bind(nullptr);

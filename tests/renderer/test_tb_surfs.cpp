@@ -130,7 +130,7 @@ TEST_F(DrawSurfs, DistortionEntitiesAreDrawnLastNewestFirstUpTo128) {
 
 TEST_F(DrawSurfs, ADistortionCopyStaysInsideTheWindow) {
   image_t screen{};
-  screen.texnum = 4000;
+  screen.glTexture = 4000;
   tr.screenImage = &screen;
   tr.refdef.fovX = tr.refdef.fovY = 90;
   VectorSet(tr.refdef.viewAxis[0], 1, 0, 0);

@@ -52,6 +52,7 @@ inline void FakeWindowInit() {
   glConfig.extensions_string = "GL_ARB_multitexture GL_ARB_vertex_program";
   glConfig.maxTextureSize = 2048;
   glConfig.maxActiveTextures = 4;
+  glConfig.maxTextureFilterAnisotropy = 16;
   glConfig.colorBits = 24;
   glConfig.depthBits = 24;
   glConfig.stencilBits = 8;
@@ -103,6 +104,7 @@ class RendererTest : public ::testing::Test {
 
   void TearDown() override {
     if (tr.registered) RE_Shutdown(qtrue, qfalse);
+    R_Images_Clear();  // its records are the fake zone's, which Reset frees
     R_UsePlatformWindow();
     fakeri::Reset();
     backEndData = nullptr;

@@ -264,6 +264,7 @@ TEST_F(Init, LongStringsPrintInPiecesOf1023) {
 
 TEST_F(Init, GfxInfoReportsTheContext) {
   Start();
+  glConfig.maxTextureFilterAnisotropy = 0;
   std::string out = CapturePrints([] { Cmd_ExecuteString("gfxinfo"); });
   const char* const lines[] = {
       "\nGL_VENDOR: Fake vendor\nGL_RENDERER: Fake renderer\nGL_VERSION: 1.3 Fake\n",

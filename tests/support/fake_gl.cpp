@@ -1,11 +1,13 @@
 // The recording fake GL: each slot formats its call into the log; GetError, GetIntegerv,
-// GetString, GenLists, GenTextures and GenProgramsARB give scripted or counted answers.
+// GetString, GenLists, GenTextures and GenProgramsARB give scripted or counted answers, and
+// texture uploads keep a copy of their bytes.
 #include "support/fake_gl.h"
 
 namespace fakegl {
 namespace {
 
 std::vector<std::string> calls;
+std::vector<TexUpload> uploads;
 std::deque<GLenum> errors;
 std::map<GLenum, GLint> integers;
 GLuint nextName = 1;
@@ -75,9 +77,32 @@ void AnswerDeleteProgramsARB(GLsizei n, const GLuint* names) {
   for (GLsizei i = 0; i < n; i++) calls.push_back(Call("DeleteProgramsARB", 1, names[i]));
 }
 
+void KeepUpload(TexUpload upload, GLenum format, GLenum type, const GLvoid* pixels) {
+  if (pixels && format == GL_RGBA && type == GL_UNSIGNED_BYTE) {
+    upload.rgba.assign(static_cast<const char*>(pixels),
+                       static_cast<size_t>(upload.width) * upload.height * 4);
+  }
+  uploads.push_back(std::move(upload));
+}
+
+void AnswerTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width,
+                      GLsizei height, GLint border, GLenum format, GLenum type,
+                      const GLvoid* pixels) {
+  calls.push_back(Call("TexImage2D", target, level, internalFormat, width, height, border,
+                       format, type, pixels));
+  KeepUpload({false, target, level, internalFormat, width, height, {}}, format, type, pixels);
+}
+
+void AnswerTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei width,
+                         GLsizei height, GLenum format, GLenum type, const GLvoid* pixels) {
+  calls.push_back(Call("TexSubImage2D", target, level, x, y, width, height, format, type, pixels));
+  KeepUpload({true, target, level, 0, width, height, {}}, format, type, pixels);
+}
+
 }  // namespace
 
 const std::vector<std::string>& Calls() { return calls; }
+const std::vector<TexUpload>& Uploads() { return uploads; }
 
 int Count(const std::string& prefix) {
   int n = 0;
@@ -92,7 +117,10 @@ int Find(const std::string& prefix, int from) {
   return -1;
 }
 
-void ClearCalls() { calls.clear(); }
+void ClearCalls() {
+  calls.clear();
+  uploads.clear();
+}
 void QueueError(GLenum error) { errors.push_back(error); }
 void SetInteger(GLenum name, GLint value) { integers[name] = value; }
 
@@ -109,11 +137,14 @@ glDispatch_t Table() {
   table.GenProgramsARB = AnswerGenProgramsARB;
   table.DeleteTextures = AnswerDeleteTextures;
   table.DeleteProgramsARB = AnswerDeleteProgramsARB;
+  table.TexImage2D = AnswerTexImage2D;
+  table.TexSubImage2D = AnswerTexSubImage2D;
   return table;
 }
 
 void Reset() {
   calls.clear();
+  uploads.clear();
   errors.clear();
   integers.clear();
   integers[GL_PROGRAM_ERROR_POSITION_ARB] = -1;

@@ -25,6 +25,18 @@ void QueueError(GLenum error);
 // What GetIntegerv writes for a name (0 when not set).
 void SetInteger(GLenum name, GLint value);
 
+// One level handed to TexImage2D or TexSubImage2D, with a copy of its bytes when they are
+// RGBA bytes (none for a texture defined without data).
+struct TexUpload {
+  bool sub = false;
+  GLenum target = 0;
+  GLint level = 0, internalFormat = 0;
+  GLsizei width = 0, height = 0;
+  std::string rgba;
+};
+// The uploads since the last Reset or ClearCalls, in order.
+const std::vector<TexUpload>& Uploads();
+
 // A table whose every slot, extensions included, records; Reset clears calls and answers.
 glDispatch_t Table();
 void Reset();

@@ -204,6 +204,7 @@ void Reset() {
 }
 
 const std::string& Printed(int level) { return printed[level]; }
+void ClearPrinted() { printed.clear(); }
 
 int BytesUnder(memtag_t tag) {
   int total = 0;

@@ -23,6 +23,7 @@ void Reset();
 
 // Everything printed through the table at a level since the last Reset.
 const std::string& Printed(int level);
+void ClearPrinted();
 // Bytes allocated and not freed under a tag, and the number of live blocks.
 int BytesUnder(memtag_t tag);
 int LiveBlocks();

@@ -62,7 +62,7 @@ image_t* FakeShaderImage(const char* name, qboolean, qboolean, qboolean, int) {
   auto& slot = Images()[name];
   if (!slot) {
     slot = std::make_unique<image_t>();
-    Y_strncpyz(slot->imgName, name, sizeof(slot->imgName));
+    Y_strncpyz(slot->name, name, sizeof(slot->name));
   }
   return slot.get();
 }
