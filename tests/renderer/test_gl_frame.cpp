@@ -45,7 +45,7 @@ TEST_F(GlRenderer, AScenePolygonFillsItsPartOfTheView) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   image_t whiteImage{};
-  whiteImage.texnum = white;
+  whiteImage.glTexture = white;
   whiteImage.width = whiteImage.height = 1;
   shaderStage_t stage{};
   stage.active = true;
