@@ -14,6 +14,7 @@ class ImageTest : public RendererTest {
     giRegisterMedia_CurrentLevel = 0;
     Cvar_Get("r_picmip", "0", CVAR_ARCHIVE | CVAR_LATCH);
     Start();
+    fakeri::ClearPrinted();  // the start's own, about pictures the test base does not have
   }
   void TearDown() override {
     giRegisterMedia_CurrentLevel = 0;

@@ -108,7 +108,7 @@ TEST_F(ShaderRegistry, TheLaterFileWinsADuplicateBlock) {
   ASSERT_GT(h, 0);
   const shader_t* sh = R_GetShaderByHandle(h);
   EXPECT_TRUE(sh->fromScript);
-  EXPECT_STREQ(sh->stages[0]->bundle[0].image[0]->imgName, "textures/from_b");
+  EXPECT_STREQ(sh->stages[0]->bundle[0].image[0]->name, "textures/from_b");
   EXPECT_EQ(sh->sort, 15);
 }
 
@@ -179,21 +179,21 @@ TEST_F(ShaderRegistry, ImplicitShadersFollowTheLightmapSet) {
       {-2, 2, "<white>", CGEN_IDENTITY_LIGHTING, AGEN_IDENTITY, 0x100, "textures/pic"},
       {0, 2, "<lightmap0>", CGEN_IDENTITY, AGEN_IDENTITY, 0x100, "textures/pic"},
   };
-  Y_strncpyz(tr.whiteImage->imgName, "<white>", sizeof(tr.whiteImage->imgName));
-  Y_strncpyz(lightmap0.imgName, "<lightmap0>", sizeof(lightmap0.imgName));
+  Y_strncpyz(tr.whiteImage->name, "<white>", sizeof(tr.whiteImage->name));
+  Y_strncpyz(lightmap0.name, "<lightmap0>", sizeof(lightmap0.name));
   for (const auto& c : cases) {
     const int set[4] = {c.lightmap, -3, -3, -3};
     const shader_t* sh = R_FindShader("textures/pic", set, stylesDefault, qtrue);
     ASSERT_EQ(sh->numStages, c.numStages) << c.lightmap;
     EXPECT_FALSE(sh->defaulted);
     EXPECT_FALSE(sh->fromScript);
-    EXPECT_STREQ(sh->stages[0]->bundle[0].image[0]->imgName, c.image0) << c.lightmap;
+    EXPECT_STREQ(sh->stages[0]->bundle[0].image[0]->name, c.image0) << c.lightmap;
     EXPECT_EQ(sh->stages[0]->rgbGen, c.rgbGen0) << c.lightmap;
     EXPECT_EQ(sh->stages[0]->alphaGen, c.alphaGen0) << c.lightmap;
     EXPECT_EQ(sh->stages[0]->stateBits, c.state0) << c.lightmap;
     EXPECT_EQ(sh->stages[0]->bundle[0].isLightmap, c.lightmap == 0);
     if (c.image1) {
-      EXPECT_STREQ(sh->stages[1]->bundle[0].image[0]->imgName, c.image1);
+      EXPECT_STREQ(sh->stages[1]->bundle[0].image[0]->name, c.image1);
       EXPECT_EQ(sh->stages[1]->stateBits, 0x13u);
       EXPECT_EQ(sh->stages[1]->rgbGen, CGEN_IDENTITY);
     }
@@ -210,7 +210,7 @@ TEST_F(ShaderRegistry, LightmapsOnDemandComeFromTheLevelsFolderOrFallBackToVerte
   const shader_t* sh = R_FindShader("textures/pic", five, stylesDefault, qtrue);
   EXPECT_EQ(sh->lightmapIndex[0], 5);
   ASSERT_NE(tr.lightmapImages[5], nullptr);
-  EXPECT_STREQ(tr.lightmapImages[5]->imgName, "maps/room/lm_0005.tga");
+  EXPECT_STREQ(tr.lightmapImages[5]->name, "maps/room/lm_0005.tga");
   EXPECT_EQ(tr.lightmapCount, 6);
   EXPECT_EQ(sh->stages[0]->bundle[0].image[0], tr.lightmapImages[5]);
 

@@ -125,8 +125,9 @@ TEST_F(Commands, ARotatedPictureDrawsBeforeTheOpenBatch) {
   re->DrawStretchPic(0, 0, 8, 8, 0, 0, 1, 1, 0);
   re->DrawRotatePic(100, 50, 20, 10, 0, 0, 1, 1, 90, 0);
   Flush();
-  // The default shader has no image here, so the rotated picture is skipped.
-  EXPECT_EQ(fakegl::Count("Rotatef"), 0);
+  // The default shader turns the default image.
+  EXPECT_EQ(fakegl::Count("Rotatef"), 1);
+  EXPECT_GE(fakegl::Find(fakegl::Call("BindTexture", GL_TEXTURE_2D, tr.defaultImage->glTexture)), 0);
 
   fakegl::ClearCalls();
   tess.numIndexes = tess.numVertexes = 0;
