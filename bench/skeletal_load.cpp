@@ -4,10 +4,9 @@
 #include <cstring>
 #include <memory>
 
+#include "bench_console.h"
 #include "bench_ratio.h"
-#include "platform/platform.h"
 #include "skeletal/t2_local.h"
-#include "support/console_state.h"
 #include "support/fake_model_registry.h"
 #include "support/skeletal_builder.h"
 
@@ -22,17 +21,8 @@ const std::string& MeshBytes() {
   return bytes;
 }
 
-void Start() {
-  static const bool done = [] {
-    Sys_CaptureOutput(true);
-    ResetConsoleState();
-    return true;
-  }();
-  (void)done;
-}
-
 void BM_LoadSkeletonCold(benchmark::State& state) {
-  Start();
+  StartBenchConsole();
   FakeModelRegistry registry;
   registry.AddFile("models/bench/body.gla", SkeletonBytes());
   for (auto _ : state) {
@@ -45,7 +35,7 @@ void BM_LoadSkeletonCold(benchmark::State& state) {
 BENCHMARK(BM_LoadSkeletonCold)->Unit(benchmark::kMillisecond);
 
 void BM_LoadMeshAndSkeletonCold(benchmark::State& state) {
-  Start();
+  StartBenchConsole();
   FakeModelRegistry registry;
   InstallSkeletalFiles(registry, "models/bench/body", SkeletonBytes(), MeshBytes());
   for (auto _ : state) {
@@ -87,7 +77,7 @@ BENCHMARK(BM_FrameTiming);
 
 // The same query through the entry point, with the model pointer setup every call makes.
 void BM_BoneAnimQuery(benchmark::State& state) {
-  Start();
+  StartBenchConsole();
   FakeModelRegistry registry;
   InstallSkeletalFiles(registry, "models/bench/body", SkeletonBytes(), MeshBytes());
   CTholk2Info_v instance;

@@ -114,7 +114,27 @@ struct t2LodEntity_t {
 };
 int T2_ComputeLOD(const t2LodEntity_t& entity, const mdxmHeader_t* mesh, int lodBias);
 
-// Skins one vertex with the cache's final or render matrices: the position over all its
-// weights, the normal by the first bone's rotation alone (normal may be null).
-void T2_SkinVertex(const mdxmVertex_t& v, const int32_t* boneRefs, CBoneCache& cache, bool forRender,
-                   float position[3], float normal[3]);
+// The matrices one surface's vertices are skinned with, by bone-reference position, each
+// evaluated when a vertex first needs it: the final ones, or drawing's.
+class T2SkinMatrices {
+ public:
+  T2SkinMatrices(CBoneCache& cache, const int32_t* boneRefs, bool forRender)
+      : cache_(cache), refs_(boneRefs), forRender_(forRender) {}
+  const mdxaBone_t& Get(int position) {
+    if (!matrices_[position]) {
+      const int bone = refs_[position];
+      matrices_[position] = forRender_ ? &cache_.EvalForRender(bone) : &EvalBoneCache(bone, &cache_);
+    }
+    return *matrices_[position];
+  }
+
+ private:
+  CBoneCache& cache_;
+  const int32_t* refs_;
+  bool forRender_;
+  const mdxaBone_t* matrices_[MDXM_MAX_BONE_REFS] = {};
+};
+
+// Skins one vertex: the position over all its weights, the normal by the first bone's
+// rotation alone (normal may be null).
+void T2_SkinVertex(const mdxmVertex_t& v, T2SkinMatrices& matrices, float position[3], float normal[3]);

@@ -27,10 +27,11 @@ void SkinSurface(const CRenderableSurface& rs, const t2Batch_t& batch) {
   const auto* vertices = reinterpret_cast<const mdxmVertex_t*>(base + surf->verticesOffset);
   const auto* st = reinterpret_cast<const mdxmTexCoord_t*>(vertices + surf->vertexCount);
   const auto* refs = reinterpret_cast<const int32_t*>(base + surf->boneRefsOffset);
+  T2SkinMatrices matrices(*rs.boneCache, refs, true);
   for (int i = 0; i < surf->vertexCount; i++) {
     float* xyz = batch.xyz[first + i];
     float* normal = batch.normal[first + i];
-    T2_SkinVertex(vertices[i], refs, *rs.boneCache, true, xyz, normal);
+    T2_SkinVertex(vertices[i], matrices, xyz, normal);
     float* tc = TexCoord(batch, first + i);
     tc[0] = st[i].st[0];
     tc[1] = st[i].st[1];

@@ -47,7 +47,8 @@ void SkinFinal(const mdxmSurface_t* surface, int vertex, CBoneCache& cache, floa
   const char* base = reinterpret_cast<const char*>(surface);
   const auto* vertices = reinterpret_cast<const mdxmVertex_t*>(base + surface->verticesOffset);
   const auto* refs = reinterpret_cast<const int32_t*>(base + surface->boneRefsOffset);
-  T2_SkinVertex(vertices[vertex], refs, cache, false, out, nullptr);
+  T2SkinMatrices matrices(cache, refs, false);
+  T2_SkinVertex(vertices[vertex], matrices, out, nullptr);
 }
 
 const mdxmTriangle_t* Triangles(const mdxmSurface_t* surface) {
