@@ -147,6 +147,8 @@ int main(int argc, char** argv) {
       Seed(root, "gla_load", "generated.gla", GeneratedSkeleton(3, 5).Bytes()) &&
       Seed(root, "glm_load", "chain3.glm", Chain3Mesh().Bytes()) &&
       Seed(root, "glm_load", "generated.glm", GeneratedMesh("models/test/long", 3, 2, 40).Bytes()) &&
+      Seed(root, "skeletal_draw", "chain3.glm", Chain3Mesh().Bytes()) &&
+      Seed(root, "skeletal_draw", "spread.glm", GeneratedMesh("models/test/chain3", 3, 2, 700).Bytes()) &&
       Seed(root, "wav_load", "mono16.wav", std::string(1, '\1') + MonoWav16({0, 900, -900, 32767})) &&
       Seed(root, "wav_load", "mono8_11k.wav", std::string(1, '\2') + EightBitWav()) &&
       Seed(root, "wav_load", "data_first.wav", std::string(1, '\0') + DataFirstWav()) &&
