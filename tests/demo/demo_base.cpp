@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
   const bool ok =
       WriteDemoFile(base / "maps/demo.bsp", level.Bytes()) &&
       WriteDemoShaders(base) &&
+      WriteDemoCharacter(base) &&
       WriteDemoFile(base / "default.cfg",
                 "// Defaults of the demo base.\nseta com_maxfps 125\nset demo_loaded 1\n") &&
       WriteDemoFile(base / "sound/null.wav", MonoWav16(std::vector<int16_t>(64, 0))) &&

@@ -7,3 +7,5 @@
 bool WriteDemoFile(const std::filesystem::path& path, const std::string& bytes);
 // The shader scripts and the pictures they name.
 bool WriteDemoShaders(const std::filesystem::path& base);
+// The skeletal character: its mesh, skeleton, shader and skin picture.
+bool WriteDemoCharacter(const std::filesystem::path& base);

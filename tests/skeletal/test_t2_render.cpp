@@ -372,3 +372,31 @@ TEST_F(T2RenderTest, GorePiecesFollowTheSkinAndFade) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(T2RenderTest, FigureHoldsItsArmsOutThenDown) {
+  InstallSkeletalFiles(registry, "models/test/figure", FigureSkeleton().Bytes(), FigureMesh().Bytes());
+  CTholk2Info_v& figure = Instance();
+  ASSERT_EQ(T2API_InitTholk2Model(figure, "models/test/figure.glm", 0, 0, 0, 0, 0), 0);
+  entity.instance = &figure;
+  Cvar_Set("r_tholk2animsmooth", "0");  // each drawing shows its pose, not a step toward it
+  for (int frame : {0, 1}) {
+    ASSERT_TRUE(T2API_SetBoneAnim(&figure[0], "model_root", frame, 2, BFLAG_ANIM, 0, 0, -1, 0));
+    Draw();
+    ASSERT_EQ(Surfaces(), (List{0, 1, 2}));
+    TestBatch b;
+    T2_SurfaceTholk(queued[1].surface, b.batch);  // the left arm
+    // In the model's frame file y is -x: the arm's far end is at file y 30 held out, at
+    // file z 15 turned down.
+    float lowest = 1e9f, farthest = 0;
+    for (int v = 0; v < b.numVertexes; v++) {
+      lowest = std::min(lowest, b.xyz[v][2]);
+      farthest = std::max(farthest, -b.xyz[v][0]);
+    }
+    EXPECT_NEAR(lowest, frame ? 15 : 36, 0.05) << "frame " << frame;
+    EXPECT_NEAR(farthest, frame ? 9 : 30, 0.05) << "frame " << frame;
+  }
+}
+
+}  // namespace

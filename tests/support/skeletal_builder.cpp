@@ -377,3 +377,57 @@ GlmBuilder GeneratedMesh(const std::string& skeletonName, int boneCount, int lod
   }
   return glm;
 }
+
+GlaBuilder FigureSkeleton() {
+  GlaBuilder gla;
+  gla.name = "models/test/figure";
+  gla.AddBone("model_root", -1, 0, 0, 0);
+  gla.AddBone("torso", 0, 0, 0, 0);
+  gla.AddBone("larm", 1, 0, 6, 39);
+  gla.AddBone("rarm", 1, 0, -6, 39);
+  const int still = gla.AddPool(GlaIdentityBone());
+  // A quarter turn about x at a joint J: t = J - R J.
+  const float h = std::sqrt(0.5f);
+  const int leftDown = gla.AddPool(GlaPack(h, -h, 0, 0, 0, -33, 45));
+  const int rightDown = gla.AddPool(GlaPack(h, h, 0, 0, 0, 33, 45));
+  gla.AddUniformFrame(still);
+  gla.frames.push_back({still, still, leftDown, rightDown});
+  return gla;
+}
+
+namespace {
+
+// An axis-aligned box on one bone reference, its faces wound outward.
+GlmSurface Box(float x0, float x1, float y0, float y1, float z0, float z1, int bone) {
+  GlmSurface s;
+  s.boneRefs = {bone};
+  for (int i = 0; i < 8; i++) {
+    GlmVertex v;
+    v.position[0] = i & 1 ? x1 : x0;
+    v.position[1] = i & 2 ? y1 : y0;
+    v.position[2] = i & 4 ? z1 : z0;
+    v.normal[0] = i & 1 ? 1.0f : -1.0f;
+    v.normal[1] = 0;
+    v.normal[2] = 0;
+    v.st[0] = i & 2 ? 1.0f : 0.0f;
+    v.st[1] = i & 4 ? 1.0f : 0.0f;
+    s.vertices.push_back(v);
+  }
+  s.triangles = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
+                 {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+  return s;
+}
+
+}  // namespace
+
+GlmBuilder FigureMesh() {
+  GlmBuilder glm;
+  glm.name = "figure";
+  glm.skeletonName = "models/test/figure";
+  glm.boneCount = 4;
+  glm.hierarchy = {{"torso", 0, "models/test/figure", -1},
+                   {"larm", 0, "models/test/figure", 0},
+                   {"rarm", 0, "models/test/figure", 0}};
+  glm.lods.push_back({Box(-4, 4, -6, 6, 0, 40, 1), Box(-3, 3, 6, 30, 36, 42, 2), Box(-3, 3, -30, -6, 36, 42, 3)});
+  return glm;
+}

@@ -96,3 +96,9 @@ GlaBuilder GeneratedSkeleton(int boneCount, int frameCount);
 // A mesh of the given levels of detail with vertexCount vertices in all, weights spread
 // over the skeleton's bones.
 GlmBuilder GeneratedMesh(const std::string& skeletonName, int boneCount, int lodCount, int vertexCount);
+// A figure standing on its origin, in the files' frame: a torso box (x -4..4, y -6..6, z 0..40)
+// on bone "torso", and arm boxes along +y ("larm", joint (0, 6, 39)) and -y ("rarm", joint
+// (0, -6, 39)), z 36..42. Frame 0 holds the arms out (a T); frame 1 turns both down a quarter
+// about x at their shoulders. Every surface names the shader "models/test/figure".
+GlaBuilder FigureSkeleton();
+GlmBuilder FigureMesh();
