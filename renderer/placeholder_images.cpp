@@ -7,6 +7,7 @@
 void R_ScreenShot_f() {}
 void R_ScreenShotPNG_f() {}
 void R_ScreenShotTGA_f() {}
+qboolean RE_InitDissolve(qboolean) { return qfalse; }
 
 void R_FillImageSlots(rendererExport_t* re) {
   re->LoadImage = R_LoadImage;

@@ -7,6 +7,11 @@ void R_TransformDlights(int, dlight_t*, orientationr_t*) {}
 void R_AddWorldSurfaces() {}
 void R_AddBrushModelSurfaces(trRefEntity_t*) {}
 void R_SetupEntityLighting(const trRefdef_t*, trRefEntity_t*) {}
+qhandle_t R_RegisterBspInstance(const char*) { return 0; }
+void R_BrushModelBounds(const struct model_s*, vec3_t mins, vec3_t maxs) {
+  VectorClear(mins);
+  VectorClear(maxs);
+}
 
 static void RE_GetBModelVertsPlaceholder(int, vec3_t* vec, vec3_t) {
   for (int i = 0; i < 4; i++) VectorClear(vec[i]);

@@ -301,15 +301,18 @@ enum { MOD_BAD, MOD_BRUSH, MOD_MESH };
 #define MOD_MDXM 3  // as the skeletal loaders name them
 #define MOD_MDXA 4
 struct bmodel_s;
+struct md3Header_s;   // tr_model.h
+struct mdxmHeader_s;  // skeletal/t2_files.h
+struct mdxaHeader_s;
 typedef struct model_s {
   char name[MAX_QPATH];
   int modelType;  // MOD_*
-  int modelIndex;
-  int dataSize;
+  int modelIndex;  // its handle
+  int dataSize;    // bytes of model data; for an MD3 the sum of its level files
   struct bmodel_s* brushModel;
-  void* md3Lods[3];  // MD3 file images, finest first
-  void* skeletalMesh;
-  void* skeletalAnim;
+  struct md3Header_s* md3Lods[3];  // MD3 file images, finest first
+  struct mdxmHeader_s* skeletalMesh;
+  struct mdxaHeader_s* skeletalAnim;
   byte lodCount;
   byte isInstanceSubmodel;
 } model_t;
@@ -376,9 +379,12 @@ typedef struct {
   int shaderOverflowCount;  // registrations refused for a full registry
   char worldPath[MAX_QPATH];  // the loaded level's name without extension, empty without one
 
+  struct model_s* models[1024];  // by handle
   int numModels;
   int numShaders;
+  struct skin_s* skins[512];  // by handle
   int numSkins;
+  int bspInstanceCount;  // bsp instances loaded this level, 0 to 32
 
   trRefEntity_t worldEntity;
   trRefEntity_t* currentEntity;
@@ -781,7 +787,7 @@ void R_RotateForEntity(const trRefEntity_t* ent, const viewParms_t* viewParms,
                        orientationr_t* orient);
 extern float s_flipMatrix[16];
 
-// models and skins (placeholder_models.cpp)
+// models and skins (tr_model*.cpp, tr_skin.cpp; the records in tr_model.h)
 extern int giRegisterMedia_CurrentLevel;
 int RE_RegisterMedia_GetLevel();
 void R_InitSkins();
@@ -828,6 +834,12 @@ void SaveTholk2InfoArray();
 void R_AddTholkSurfaces(trRefEntity_t* ent);
 void RB_SurfaceTholk(void* surface);
 qboolean T2API_HaveWeTholk2Models(CTholk2Info_v& instance);
+// What the model registry needs of the dissolves and the world (their own files).
+qboolean RE_InitDissolve(qboolean bForceCircularExtroWipe);
+// Loads "maps/<name>.bsp" as the next bsp instance; the handle of its model 0, or 0.
+qhandle_t R_RegisterBspInstance(const char* name);
+void R_BrushModelBounds(const struct model_s* mod, vec3_t mins, vec3_t maxs);
+
 // The export slots whose entry points later renderer work provides, one filler per part.
 void R_FillImageSlots(rendererExport_t* re);
 void R_FillShaderSlots(rendererExport_t* re);

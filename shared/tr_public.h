@@ -136,8 +136,12 @@ typedef struct polyVert_s {
 static_assert(sizeof(polyVert_t) == 24);
 struct markFragment_s;
 typedef struct markFragment_s markFragment_t;
-struct orientation_s;
-typedef struct orientation_s orientation_t;
+// A frame: an origin and three axes (48 bytes); model tags and portal frames.
+typedef struct orientation_s {
+  vec3_t origin;
+  vec3_t axis[3];
+} orientation_t;
+static_assert(sizeof(orientation_t) == 48);
 
 typedef enum {
   STEREO_CENTER,

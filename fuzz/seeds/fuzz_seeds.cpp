@@ -10,6 +10,7 @@
 #include "support/bit_writer.h"
 #include "support/image_builder.h"
 #include "support/level_builder.h"
+#include "support/md3_builder.h"
 #include "support/menu_builder.h"
 #include "support/mp3_builder.h"
 #include "support/music_data_builder.h"
@@ -127,6 +128,8 @@ int main(int argc, char** argv) {
       Seed(root, "cm_load", "patch.bsp", PatchLevel().Bytes()) &&
       Seed(root, "cm_load", "minimal.bsp", MinimalLevel(3).Bytes()) &&
       Seed(root, "savegame", "seed.sav", Savegame()) &&
+      Seed(root, "model_md3", "square.md3", SquareModel(3).Bytes()) &&
+      Seed(root, "skin_parse", "default.skin", "head,models/h.tga\ntag_head\n\"torso_off\",*off\n// c\nlegs_off,models/l\n") &&
       Seed(root, "shader_parse", "generated.shader", GeneratedShaderScript("textures/gen", 0, 40)) &&
       Seed(root, "shader_registry", "generated.shader", GeneratedShaderScript("textures/gen", 0, 24)) &&
       Seed(root, "string_package", "menus.str", package) &&

@@ -2,6 +2,7 @@
 // engine's, kept in this file's state so tests can read what the renderer did with it.
 #include "support/fake_refimport.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,10 @@ std::map<std::string, std::string> files;
 std::map<std::string, int> stored;
 bool lowMemory;
 int now = 1000;
+int reads;
+// Files opened with FS_FOpenFileRead: the bytes and how far they have been read, by handle.
+std::map<fileHandle_t, std::pair<std::string, size_t>> openFiles;
+fileHandle_t nextHandle = 1;
 
 std::string Format(const char* fmt, va_list args) {
   char buf[4096];
@@ -96,6 +101,7 @@ int ReadFile(const char* name, void** buf) {
     if (buf) *buf = nullptr;
     return -1;
   }
+  if (buf) reads++;
   int length = static_cast<int>(it->second.size());
   if (buf) {
     char* data = static_cast<char*>(Malloc(length + 1, TAG_FILESYS, qfalse, 16));
@@ -138,6 +144,32 @@ void FreeFileList(char** list) {
   std::free(list);
 }
 
+int FOpenFileRead(const char* name, fileHandle_t* f, qboolean) {
+  auto it = files.find(name);
+  if (it == files.end()) {
+    *f = 0;
+    return -1;
+  }
+  reads++;
+  *f = nextHandle++;
+  openFiles[*f] = {it->second, 0};
+  return static_cast<int>(it->second.size());
+}
+
+int Read(void* buffer, int len, fileHandle_t f) {
+  auto it = openFiles.find(f);
+  if (it == openFiles.end()) throw RefError{ERR_FATAL, "FS_Read: not an open file"};
+  auto& [bytes, at] = it->second;
+  const size_t n = std::min(static_cast<size_t>(len < 0 ? 0 : len), bytes.size() - at);
+  std::memcpy(buffer, bytes.data() + at, n);
+  at += n;
+  return static_cast<int>(n);
+}
+
+void FCloseFile(fileHandle_t f) {
+  if (!openFiles.erase(f)) throw RefError{ERR_FATAL, "FS_FCloseFile: not an open file"};
+}
+
 int PDStore(const char* name, void*, unsigned int) {
   stored[name]++;
   return 1;
@@ -153,6 +185,9 @@ void InitInput(void*) {}
 void NoInput() {}
 
 }  // namespace
+
+int FileReads() { return reads; }
+int OpenFiles() { return static_cast<int>(openFiles.size()); }
 
 rendererImport_t Table() {
   rendererImport_t t{};
@@ -185,6 +220,9 @@ rendererImport_t Table() {
   t.FS_FileExists = FileExists;
   t.FS_ListFiles = ListFiles;
   t.FS_FreeFileList = FreeFileList;
+  t.FS_FOpenFileRead = FOpenFileRead;
+  t.FS_Read = Read;
+  t.FS_FCloseFile = FCloseFile;
   t.CM_CullWorldBox = CullWorldBox;
   t.IN_Init = InitInput;
   t.IN_Shutdown = NoInput;
@@ -199,6 +237,8 @@ void Reset() {
   printed.clear();
   files.clear();
   stored.clear();
+  openFiles.clear();
+  reads = 0;
   lowMemory = false;
   now = 1000;
 }

@@ -32,7 +32,10 @@ void FreeAll();
 
 void SetLowPhysicalMemory(bool low);
 void AdvanceMilliseconds(int msec);
-// Files FS_ReadFile finds, by path.
+// Whole-file reads and opens of files that exist, and files opened and not closed.
+int FileReads();
+int OpenFiles();
+// Files FS_ReadFile and FS_FOpenFileRead find, by path.
 std::map<std::string, std::string>& Files();
 // Names stored with PD_Store and not loaded yet.
 int StoredBlocks(const char* name);
