@@ -800,7 +800,7 @@ void R_AddMD3Surfaces(trRefEntity_t* ent);
 // The size of a sphere on screen as a fraction of the view, 0 behind the viewer.
 float ProjectRadius(float r, const vec3_t location);
 
-// fonts (placeholder_fonts.cpp)
+// fonts (tr_font.cpp)
 void R_InitFonts();
 void R_ShutdownFonts();
 void R_FontList_f();

@@ -8,6 +8,7 @@
 
 #include "support/ambient_sets_builder.h"
 #include "support/bit_writer.h"
+#include "support/font_builder.h"
 #include "support/image_builder.h"
 #include "support/level_builder.h"
 #include "support/md3_builder.h"
@@ -159,7 +160,12 @@ int main(int argc, char** argv) {
       Seed(root, "music_data", "demo_crlf.dat", std::string(1, '\0') + SampleMusicData()) &&
       Seed(root, "music_data", "alias_lf.dat", std::string(1, '\1') + SampleMusicData("\n")) &&
       Seed(root, "ambient_sets", "sound_crlf.txt", SampleAmbientSets()) &&
-      Seed(root, "ambient_sets", "sound_lf.txt", SampleAmbientSets("\n"));
+      Seed(root, "ambient_sets", "sound_lf.txt", SampleAmbientSets("\n")) &&
+      Seed(root, "font_load", "grid.font", FontFuzzInput(0, GridFont().Bytes(), {}, {}, "^1Hi ^^2there\nok^")) &&
+      Seed(root, "font_load", "korean.font", FontFuzzInput(3, GridFont(12).Bytes(), {}, {}, "a\xB0\xA1\xC8\xFE b")) &&
+      Seed(root, "font_load", "thai.font",
+           FontFuzzInput(7, GridFont().Bytes(), {0xA0, 0xA1, 0xA2A1, 0xD3}, {4, 5, 6, 7}, "_\xA1\xA2\xD3x")) &&
+      Seed(root, "font_load", "russian.font", FontFuzzInput(1, GridFont(20).Bytes(), {}, {}, "abc\rdef"));
   if (!ok) {
     std::fprintf(stderr, "fuzz_seeds: could not write below %s\n", argv[1]);
     return 1;

@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
       WriteDemoFile(base / "sound/demo/chime.wav", Tones({523.25, 659.25, 783.99}, 0.25)) &&
       WriteDemoFile(base / "sound/demo/hum.wav", Tones({110.0}, 0.5)) &&
       WriteDemoFile(base / "autoexec_sp.cfg",
-                "// Run after the user's configuration.\necho \"demo: autoexec_sp.cfg ran\"\n");
+                "// Run after the user's configuration.\necho \"demo: autoexec_sp.cfg ran\"\n") &&
+      WriteDemoFonts(base);
   if (!ok) {
     std::fprintf(stderr, "demo_base: could not write below %s\n", argv[1]);
     return 1;

@@ -9,3 +9,5 @@ bool WriteDemoFile(const std::filesystem::path& path, const std::string& bytes);
 bool WriteDemoShaders(const std::filesystem::path& base);
 // The skeletal character: its mesh, skeleton, shader and skin picture.
 bool WriteDemoCharacter(const std::filesystem::path& base);
+// The fonts and their glyph pictures.
+bool WriteDemoFonts(const std::filesystem::path& base);

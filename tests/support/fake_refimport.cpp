@@ -26,6 +26,7 @@ std::map<std::string, int> stored;
 bool lowMemory;
 int now = 1000;
 int reads;
+std::map<std::string, int> readsByPath;  // FS_ReadFile and FS_FOpenFileRead calls
 // Files opened with FS_FOpenFileRead: the bytes and how far they have been read, by handle.
 std::map<fileHandle_t, std::pair<std::string, size_t>> openFiles;
 fileHandle_t nextHandle = 1;
@@ -96,6 +97,7 @@ bool LowPhysicalMemory() { return lowMemory; }
 const char* GetString(const char* reference) { return reference; }
 
 int ReadFile(const char* name, void** buf) {
+  readsByPath[name]++;
   auto it = files.find(name);
   if (it == files.end()) {
     if (buf) *buf = nullptr;
@@ -145,6 +147,7 @@ void FreeFileList(char** list) {
 }
 
 int FOpenFileRead(const char* name, fileHandle_t* f, qboolean) {
+  readsByPath[name]++;
   auto it = files.find(name);
   if (it == files.end()) {
     *f = 0;
@@ -188,6 +191,11 @@ void NoInput() {}
 
 int FileReads() { return reads; }
 int OpenFiles() { return static_cast<int>(openFiles.size()); }
+
+int Reads(const std::string& path) {
+  auto it = readsByPath.find(path);
+  return it == readsByPath.end() ? 0 : it->second;
+}
 
 rendererImport_t Table() {
   rendererImport_t t{};
@@ -239,6 +247,7 @@ void Reset() {
   stored.clear();
   openFiles.clear();
   reads = 0;
+  readsByPath.clear();
   lowMemory = false;
   now = 1000;
 }

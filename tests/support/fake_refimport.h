@@ -37,6 +37,9 @@ int FileReads();
 int OpenFiles();
 // Files FS_ReadFile and FS_FOpenFileRead find, by path.
 std::map<std::string, std::string>& Files();
+// How often a path was asked for with FS_ReadFile or FS_FOpenFileRead since the last Reset,
+// found or not.
+int Reads(const std::string& path);
 // Names stored with PD_Store and not loaded yet.
 int StoredBlocks(const char* name);
 
