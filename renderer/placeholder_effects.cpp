@@ -1,6 +1,6 @@
-// Placeholder for weather, wind, world effects, shadows and screen distortion, which are not
-// built yet: nothing is drawn and every query says calm and indoors. The effects work
-// deletes this file.
+// Placeholder for weather, wind, world effects, shadows, dynamic lights, surface sprites and
+// screen distortion, which are not built yet: nothing is drawn and every query says calm and
+// indoors. The effects work deletes this file.
 #include "renderer/tr_local.h"
 #include "renderer/tr_placeholder_slot.h"
 
@@ -26,3 +26,9 @@ void R_FillEffectSlots(rendererExport_t* re) {
   R_PLACEHOLDER_SLOT(re, AddWeatherZone);
   R_PLACEHOLDER_SLOT(re, SetTempGlobalFogColor);
 }
+
+// The shadow volumes, dynamic-light projections and surface sprites the stage iterator calls.
+void RB_ShadowTessEnd() {}
+void ProjectDlightTexture() {}
+void ProjectDlightTexture2() {}
+void RB_DrawSurfaceSprites(shaderStage_t*, shaderCommands_t*) {}

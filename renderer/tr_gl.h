@@ -8,6 +8,7 @@
 // X(result, name, parameters, arguments): the GL entry point gl<name>.
 #define R_GL_CORE_FUNCS(X)                                                                      \
   X(void, AlphaFunc, (GLenum func, GLclampf ref), (func, ref))                                  \
+  X(void, ArrayElement, (GLint i), (i))                                                         \
   X(void, Begin, (GLenum mode), (mode))                                                         \
   X(void, BindTexture, (GLenum target, GLuint texture), (target, texture))                      \
   X(void, BlendFunc, (GLenum sfactor, GLenum dfactor), (sfactor, dfactor))                      \
@@ -19,6 +20,7 @@
   X(void, ClipPlane, (GLenum plane, const GLdouble* equation), (plane, equation))               \
   X(void, Color4f, (GLfloat r, GLfloat g, GLfloat b, GLfloat a), (r, g, b, a))                  \
   X(void, Color4ubv, (const GLubyte* v), (v))                                                   \
+  X(void, ColorMask, (GLboolean r, GLboolean g, GLboolean b, GLboolean a), (r, g, b, a))        \
   X(void, ColorPointer, (GLint size, GLenum type, GLsizei stride, const GLvoid* ptr),           \
     (size, type, stride, ptr))                                                                  \
   X(void, CopyTexImage2D,                                                                       \
@@ -45,6 +47,9 @@
   X(void, End, (), ())                                                                          \
   X(void, EndList, (), ())                                                                      \
   X(void, Finish, (), ())                                                                       \
+  X(void, Fogf, (GLenum pname, GLfloat param), (pname, param))                                  \
+  X(void, Fogfv, (GLenum pname, const GLfloat* params), (pname, params))                        \
+  X(void, Fogi, (GLenum pname, GLint param), (pname, param))                                    \
   X(GLuint, GenLists, (GLsizei range), (range))                                                 \
   X(void, GenTextures, (GLsizei n, GLuint* textures), (n, textures))                            \
   X(GLenum, GetError, (), ())                                                                   \
@@ -59,6 +64,7 @@
      GLdouble zFar),                                                                            \
     (left, right, bottom, top, zNear, zFar))                                                    \
   X(void, PolygonMode, (GLenum face, GLenum mode), (face, mode))                                \
+  X(void, PolygonOffset, (GLfloat factor, GLfloat units), (factor, units))                      \
   X(void, PopMatrix, (), ())                                                                    \
   X(void, PushMatrix, (), ())                                                                   \
   X(void, ReadPixels,                                                                           \
@@ -72,6 +78,7 @@
   X(void, StencilMask, (GLuint mask), (mask))                                                   \
   X(void, StencilOp, (GLenum fail, GLenum zfail, GLenum zpass), (fail, zfail, zpass))           \
   X(void, TexCoord2f, (GLfloat s, GLfloat t), (s, t))                                           \
+  X(void, TexCoord2fv, (const GLfloat* v), (v))                                                 \
   X(void, TexCoordPointer, (GLint size, GLenum type, GLsizei stride, const GLvoid* ptr),        \
     (size, type, stride, ptr))                                                                  \
   X(void, TexEnvf, (GLenum target, GLenum pname, GLfloat param), (target, pname, param))        \
@@ -90,6 +97,7 @@
   X(void, Translatef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                             \
   X(void, Vertex2f, (GLfloat x, GLfloat y), (x, y))                                             \
   X(void, Vertex3f, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                               \
+  X(void, Vertex3fv, (const GLfloat* v), (v))                                                   \
   X(void, VertexPointer, (GLint size, GLenum type, GLsizei stride, const GLvoid* ptr),          \
     (size, type, stride, ptr))                                                                  \
   X(void, Viewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))

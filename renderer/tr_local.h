@@ -545,11 +545,17 @@ typedef struct {
   byte stageColors[SHADER_MAX_VERTEXES][4];
   float stageTexCoords[NUM_TEXTURE_BUNDLES][SHADER_MAX_VERTEXES][2];
   uint32_t vertexLightMasks[SHADER_MAX_VERTEXES];  // bit n: dynamic light n reaches the vertex
+  byte blendAlphas[SHADER_MAX_VERTEXES][4];  // one alpha per stage order; no surface writes them
   shader_t* shader;
   int fogNum;
   int lightMask;  // the dynamic lights of every surface in the batch
   int numIndexes;
   int numVertexes;
+  int passCount;  // the shader's stage count
+  void (*stageIterator)();
+  shaderStage_t** stages;
+  int spriteWindSet;  // the surface sprites have set their wind for this batch
+  bool colorsPreset;  // a surface wrote stageColors itself; the iterator leaves them
 } shaderCommands_t;
 extern shaderCommands_t tess;
 
@@ -815,9 +821,28 @@ void RB_ShadowFinish();
 void RB_CaptureScreenImage();
 void RB_DistortionFill();
 
-// the tessellator (backend/placeholder_tess.cpp)
+// the tessellator (backend/tb_shader.cpp)
 void RB_BeginSurface(shader_t* shader, int fogNum);
 void RB_EndSurface();
+void RB_StageIteratorGeneric();
+// Binds what a bundle shows now: a cinematic's frame, white for a lightmap in full bright, or
+// the frame of an animated map.
+void R_BindAnimatedImage(const textureBundle_t* bundle);
+// A triangle list from the enabled arrays, drawn as r_primitives says.
+void R_DrawElements(int numIndexes, const uint32_t* indexes);
+// A triangle list as strips, element called once per vertex sent.
+void R_DrawStripElements(int numIndexes, const uint32_t* indexes, void (*element)(GLint));
+// The GL fog colours a stage may draw with instead of the fog's own: none, black, white.
+extern const float GLFogOverrideColors[3][4];
+
+// the sky's stage iterator (backend/placeholder_sky.cpp)
+void RB_StageIteratorSky();
+
+// dynamic lights, shadows and surface sprites the stage iterator calls (placeholder_effects.cpp)
+void RB_ShadowTessEnd();
+void ProjectDlightTexture();
+void ProjectDlightTexture2();
+void RB_DrawSurfaceSprites(shaderStage_t* stage, shaderCommands_t* input);
 
 // surfaces into the batch (backend/tb_surface.cpp)
 void RB_CheckOverflow(int verts, int indexes);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "renderer/tr_image_files.h"
 #include "renderer/tr_noise.h"
 
 namespace {
@@ -320,11 +321,13 @@ void RB_CalcStretchTexCoords(const waveForm_t* wf, float (*st)[2]) {
 
 // ---- one stage ------------------------------------------------------------------------------
 
-void RB_ComputeColors(const shaderStage_t* stage) {
+void RB_ComputeColors(const shaderStage_t* stage) { RB_ComputeColorsAs(stage, stage->rgbGen, stage->alphaGen); }
+
+void RB_ComputeColorsAs(const shaderStage_t* stage, int rgbGen, int alphaGen) {
   byte (*colors)[4] = tess.stageColors;
   const int n = tess.numVertexes;
   const float light = tr.identityLight;
-  switch (stage->rgbGen) {
+  switch (rgbGen) {
     case CGEN_IDENTITY: std::memset(colors, 255, static_cast<size_t>(n) * 4); break;
     case CGEN_SKIP: break;
     case CGEN_ENTITY: RB_CalcColorFromEntity(colors); break;
@@ -365,9 +368,9 @@ void RB_ComputeColors(const shaderStage_t* stage) {
     default: std::memset(colors, tr.identityLightByte, static_cast<size_t>(n) * 4); break;
   }
 
-  const bool colourHasAlpha = stage->rgbGen == CGEN_IDENTITY || stage->rgbGen == CGEN_LIGHTING_DIFFUSE ||
-                              (stage->rgbGen == CGEN_VERTEX && light == 1.0f);
-  switch (stage->alphaGen) {
+  const bool colourHasAlpha = rgbGen == CGEN_IDENTITY || rgbGen == CGEN_LIGHTING_DIFFUSE ||
+                              (rgbGen == CGEN_VERTEX && light == 1.0f);
+  switch (alphaGen) {
     case AGEN_IDENTITY:
       if (!colourHasAlpha) {
         for (int i = 0; i < n; i++) colors[i][3] = 255;
@@ -392,12 +395,34 @@ void RB_ComputeColors(const shaderStage_t* stage) {
       }
       break;
     }
+    case AGEN_BLEND:
+      if (rgbGen == CGEN_VERTEX) break;
+      for (int i = 0; i < n; i++) colors[i][3] = tess.blendAlphas[i][stage->order & 3];
+      break;
     case AGEN_CONST:
       for (int i = 0; i < n; i++) colors[i][3] = stage->constColor[3];
       break;
-    default: break;  // skip, blend (no surface writes blend alphas), dot and one minus dot
+    default: break;  // skip, dot and one minus dot
   }
 }
+
+namespace {
+
+// Each vertex's colour channels from first to last times what the fog lets through.
+void ModulateByFog(byte (*colors)[4], int first, int last) {
+  static float st[SHADER_MAX_VERTEXES][2];
+  RB_CalcFogTexCoords(st);
+  for (int i = 0; i < tess.numVertexes; i++) {
+    const float f = 1.0f - R_FogFactor(st[i][0], st[i][1]);
+    for (int k = first; k <= last; k++) colors[i][k] = static_cast<byte>(static_cast<int>(colors[i][k] * f));
+  }
+}
+
+}  // namespace
+
+void RB_CalcModulateColorsByFog(byte (*colors)[4]) { ModulateByFog(colors, 0, 2); }
+void RB_CalcModulateAlphasByFog(byte (*colors)[4]) { ModulateByFog(colors, 3, 3); }
+void RB_CalcModulateRGBAsByFog(byte (*colors)[4]) { ModulateByFog(colors, 0, 3); }
 
 void RB_ComputeTexCoords(const shaderStage_t* stage) {
   for (int b = 0; b < NUM_TEXTURE_BUNDLES; b++) {

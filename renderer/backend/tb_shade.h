@@ -44,4 +44,10 @@ void RB_CalcStretchTexCoords(const waveForm_t* wf, float (*st)[2]);
 // One stage's colours into tess.stageColors and its bundles' coordinates into
 // tess.stageTexCoords, by the stage's generator kinds and modifiers.
 void RB_ComputeColors(const shaderStage_t* stage);
+// The same with the colour and alpha kinds an entity may force in place of the stage's own.
+void RB_ComputeColorsAs(const shaderStage_t* stage, int rgbGen, int alphaGen);
+// The colours, alphas or both times what the batch's fog lets through at each vertex.
+void RB_CalcModulateColorsByFog(byte (*colors)[4]);
+void RB_CalcModulateAlphasByFog(byte (*colors)[4]);
+void RB_CalcModulateRGBAsByFog(byte (*colors)[4]);
 void RB_ComputeTexCoords(const shaderStage_t* stage);

@@ -1,13 +1,17 @@
 // The renderer on Mesa under Xvfb for the tests that draw: the real window at 320x240 with the
-// pixel-test settings, pixels read back from the back buffer, and a default shader that draws
-// one image in the set colour.
+// pixel-test settings, pixels read back from the back buffer, textures a test makes itself for
+// its shaders, and a default shader that draws one image in the set colour.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
+#include "renderer/tr_shader.h"
 #include "tests/renderer/test_tr_fixture.h"
 
 struct Pixel {
@@ -27,6 +31,33 @@ inline void ExpectPixel(Pixel got, Pixel want) {
   EXPECT_NEAR(got.b, want.b, 1);
 }
 
+// Textures a test makes on the real GL, found by name when a shader asks for its image.
+inline std::map<std::string, image_t>& GlTestImages() {
+  static std::map<std::string, image_t> images;
+  return images;
+}
+
+inline image_t* FindGlTestImage(const char* name, qboolean, qboolean, qboolean, int) {
+  auto it = GlTestImages().find(name);
+  return it == GlTestImages().end() ? nullptr : &it->second;
+}
+
+// A texture of width x height pixels, 0xAABBGGRR each, rows from the top of the picture (the
+// first row is t = 0), sampled nearest so flat colours read back exactly.
+inline image_t* MakeGlTestImage(const std::string& name, int width, int height, const std::vector<uint32_t>& rgba) {
+  image_t& image = GlTestImages()[name];
+  Y_strncpyz(image.name, name.c_str(), sizeof(image.name));
+  image.width = static_cast<uint16_t>(width);
+  image.height = static_cast<uint16_t>(height);
+  glGenTextures(1, &image.glTexture);
+  glBindTexture(GL_TEXTURE_2D, image.glTexture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glState.currentTextures[glState.currentUnit > 1 ? 1 : glState.currentUnit] = static_cast<int>(image.glTexture);
+  return &image;
+}
+
 class GlRenderer : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -39,6 +70,7 @@ class GlRenderer : public ::testing::Test {
     fakeri::Reset();
     WriteEmptyShaderScript();
     R_UsePlatformWindow();
+    R_ShaderFindImage = FindGlTestImage;
     glConfig = glconfig_t{};
     glState = glStateCache_t{};
     Cvar_Get("r_mode", "0", CVAR_ARCHIVE | CVAR_LATCH);
@@ -50,6 +82,9 @@ class GlRenderer : public ::testing::Test {
     ASSERT_NE(re, nullptr);
   }
   void TearDown() override {
+    R_ShaderFindImage = R_FindImageFile;
+    for (auto& [name, image] : GlTestImages()) glDeleteTextures(1, &image.glTexture);
+    GlTestImages().clear();
     re->Shutdown(qtrue, qfalse);
     R_Images_Clear();  // a start that failed half way leaves its records to the fake zone
     fakeri::Reset();

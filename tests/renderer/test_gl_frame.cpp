@@ -34,31 +34,14 @@ TEST_F(GlRenderer, PicturesDrawInTheSetColourOnThe640By480Screen) {
 }
 
 TEST_F(GlRenderer, AScenePolygonFillsItsPartOfTheView) {
+  // The polygon's shader: one stage of exact vertex colours over a white texture, both sides.
+  fakeri::Files()["shaders/poly.shader"] =
+      "textures/poly\n{\ncull none\n{\nmap textures/white\nrgbGen exactVertex\nalphaGen vertex\n}\n}\n";
   Start();
   Cvar_Set("r_clear", "4");
-  // The polygon's shader: one stage of exact vertex colours over a white texture, both sides.
-  GLuint white = 0;
-  const byte texel[4] = {255, 255, 255, 255};
-  glGenTextures(1, &white);
-  glBindTexture(GL_TEXTURE_2D, white);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  image_t whiteImage{};
-  whiteImage.glTexture = white;
-  whiteImage.width = whiteImage.height = 1;
-  shaderStage_t stage{};
-  stage.active = true;
-  stage.bundle[0].image[0] = &whiteImage;
-  stage.bundle[0].numImageAnimations = 1;
-  stage.bundle[0].tcGen = TCGEN_TEXTURE;
-  stage.rgbGen = CGEN_EXACT_VERTEX;
-  stage.alphaGen = AGEN_VERTEX;
-  stage.stateBits = GLS_DEPTHMASK_TRUE;
-  shader_t* shader = R_GetShaderByHandle(1);
-  shader->numStages = 1;
-  shader->stages[0] = &stage;
-  shader->cullMode = 2;
+  MakeGlTestImage("textures/white", 1, 1, {0xffffffffu});
+  const qhandle_t poly = re->RegisterShader("textures/poly");
+  ASSERT_GT(poly, 0);
 
   // Seen down +x, at 100 units the view is 200 wide and 150 high: this quad is its upper left
   // quarter.
@@ -72,7 +55,7 @@ TEST_F(GlRenderer, AScenePolygonFillsItsPartOfTheView) {
   refdef_t fd = ViewDownX(320, 240, VIEWFLAG_NO_WORLD);
   DrawFrame([&] {
     re->ClearScene();
-    re->AddPolyToScene(1, 4, verts);
+    re->AddPolyToScene(poly, 4, verts);
     re->RenderScene(&fd);
   });
   ExpectPixel(ReadPixel(80, 180), {255, 0, 0});  // GL counts rows from the bottom
@@ -81,9 +64,6 @@ TEST_F(GlRenderer, AScenePolygonFillsItsPartOfTheView) {
   ExpectPixel(ReadPixel(80, 60), {0, 0, 255});
   re->EndFrame(nullptr, nullptr);
   EXPECT_NO_THROW(DrawFrame());
-  shader->numStages = 0;
-  shader->stages[0] = nullptr;
-  glDeleteTextures(1, &white);
 }
 
 TEST_F(GlRenderer, TheReportNamesMesa) {

@@ -53,7 +53,7 @@ class Surfaces : public RendererTest {
   void SetUp() override {
     RendererTest::SetUp();
     Start();
-    shader = shader_t{};
+    shader = staged.shader;  // one stage, so a batch ended is a batch drawn
     shader.lightmapIndex[0] = 0;
     for (int k = 1; k < 4; k++) shader.lightmapIndex[k] = -1;
     shader.styles[0] = 0;
@@ -77,6 +77,7 @@ class Surfaces : public RendererTest {
     backEnd.refdef = tr.refdef;
   }
 
+  StagedShader staged;
   shader_t shader;
 };
 

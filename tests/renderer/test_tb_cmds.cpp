@@ -105,20 +105,6 @@ TEST_F(Commands, PicturesWithOneShaderShareABatch) {
   EXPECT_EQ(fakegl::Find("Ortho(0, 640, 480, 0, 0, 1)"), fakegl::Find("Ortho"));
 }
 
-// A shader with one stage showing an image, for the rotated pictures.
-struct StagedShader {
-  image_t image = {};
-  shaderStage_t stage = {};
-  shader_t shader = {};
-  StagedShader() {
-    image.glTexture = 77;
-    stage.bundle[0].image[0] = &image;
-    stage.stateBits = GLS_SRCBLEND_ONE | GLS_DSTBLEND_ONE;
-    shader.numStages = 1;
-    shader.stages[0] = &stage;
-  }
-};
-
 TEST_F(Commands, ARotatedPictureDrawsBeforeTheOpenBatch) {
   Start();
   StagedShader staged;
@@ -196,6 +182,8 @@ TEST_F(Commands, StereoFramesMustMatchTheContext) {
 
 TEST_F(Commands, AFrameClearsPresentsAndReportsItsTimes) {
   Start();
+  StagedShader staged;
+  tr.shaders[0] = &staged.shader;
   int frames = fakeWindow.frames;
   tr.frontEndMsec = 7;
   re->BeginFrame(STEREO_CENTER);
@@ -211,6 +199,7 @@ TEST_F(Commands, AFrameClearsPresentsAndReportsItsTimes) {
   EXPECT_EQ(fakegl::Count("DrawElements"), 1);
   EXPECT_EQ(fakegl::Count("Finish"), 1);
   EXPECT_EQ(backEnd.projection2D, 0);
+  tr.shaders[0] = tr.defaultShader;
 }
 
 TEST_F(Commands, AFullListDropsTheSwapAndPresentsNothing) {

@@ -36,7 +36,7 @@ class DrawSurfs : public RendererTest {
     saved = rb_surfaceTable[SF_POLY];
     rb_surfaceTable[SF_POLY] = DrawTagged;
     for (int i = 0; i < 3; i++) {
-      shaders[i] = shader_t{};
+      shaders[i] = staged.shader;  // a batch ended is a batch drawn
       shaders[i].sortedIndex = i + 1;
       tr.sortedShaders[i + 1] = &shaders[i];
     }
@@ -64,6 +64,7 @@ class DrawSurfs : public RendererTest {
   }
 
   void (*saved)(void*) = nullptr;
+  StagedShader staged;
   shader_t shaders[3];
   std::vector<TaggedSurface> surfaces;
   int count = 0;

@@ -80,6 +80,21 @@ inline glDispatch_t MesaLikeTable() {
   return table;
 }
 
+// A shader of one additive stage over a texture numbered 77, for batches that must draw.
+struct StagedShader {
+  image_t image = {};
+  shaderStage_t stage = {};
+  shader_t shader = {};
+  StagedShader() {
+    image.glTexture = 77;
+    stage.active = true;
+    stage.bundle[0].image[0] = &image;
+    stage.stateBits = GLS_SRCBLEND_ONE | GLS_DSTBLEND_ONE;
+    shader.numStages = 1;
+    shader.stages[0] = &stage;
+  }
+};
+
 // The renderer will not start without a shader script; an empty one is enough.
 inline void WriteEmptyShaderScript() { fakeri::Files()["shaders/empty.shader"] = ""; }
 
