@@ -113,6 +113,7 @@ class ScopedImageShader {
   explicit ScopedImageShader(image_t* image) : shader_(R_GetShaderByHandle(0)), saved_(*shader_) {
     stage_.active = true;
     stage_.bundle[0].image[0] = image;
+    stage_.bundle[0].tcGen = TCGEN_TEXTURE;  // as the finishing rules would give it
     stage_.rgbGen = CGEN_VERTEX;
     stage_.alphaGen = AGEN_VERTEX;
     stage_.stateBits = GLS_DEPTHTEST_DISABLE;

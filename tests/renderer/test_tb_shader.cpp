@@ -310,7 +310,9 @@ TEST_F(FoggedTessellator, TheGlobalFogIsGLFogOtherwiseAFogPassIsDrawn) {
     EXPECT_EQ(fakegl::Count(fakegl::Call("Enable", GL_FOG)), c.glFog ? 1 : 0) << c.drawfog << c.fogNum;
     EXPECT_EQ(fakegl::Count(fakegl::Call("Disable", GL_FOG)), c.glFog ? 1 : 0) << c.drawfog << c.fogNum;
     EXPECT_EQ(fakegl::Count("DrawElements"), c.draws) << c.drawfog << c.fogNum;
-    if (c.glFog) EXPECT_GE(fakegl::Find(fakegl::Call("Fogf", GL_FOG_DENSITY, 2.3539888f / 100)), 0);
+    if (c.glFog) {
+      EXPECT_GE(fakegl::Find(fakegl::Call("Fogf", GL_FOG_DENSITY, 2.3539888f / 100)), 0);
+    }
   }
   // The fog pass draws the fog image with the depth test "equal" for shaders of low sorts.
   Cvar_Set("r_drawfog", "1");
