@@ -96,6 +96,9 @@ static void R_CheckMode() {
 void R_Init() {
   ShaderEntryPtrs_Clear();
   tr = trGlobals_t{};
+  // A level's worldspawn may change it; until one loads, views without a world (model
+  // previews in the menus) cull at the same default distance.
+  tr.farClipDistance = 12000;
   backEnd = backEndState_t{};
   tess = shaderCommands_t{};
   R_BuildWaveTables();

@@ -1,0 +1,155 @@
+// An MD3 entity's surfaces in the scene: shaders by entity, skin and surface, frames, culling,
+// level of detail by distance and the shadow surfaces.
+#include <gtest/gtest.h>
+
+#include "renderer/tr_model.h"
+#include "support/md3_builder.h"
+#include "tests/renderer/test_tr_fixture.h"
+
+namespace {
+
+class Meshes : public RendererTest {
+ protected:
+  void SetUp() override {
+    RendererTest::SetUp();
+    RE_RegisterModels_DeleteAll();
+    fakeri::Files()["shaders/mesh.shader"] =
+        "models/square\n{\n{\nmap $whiteimage\n}\n}\nmodels/custom\n{\n{\nmap $whiteimage\n}\n}\n"
+        "models/skinned\n{\n{\nmap $whiteimage\n}\n}\n";
+    Start();
+    AddFile("models/sq.md3", SquareModel(10).Bytes());
+    model = re->RegisterModel("models/sq.md3");
+  }
+  void TearDown() override {
+    RE_RegisterModels_DeleteAll();
+    RendererTest::TearDown();
+  }
+  static void AddFile(const std::string& name, const std::string& bytes) { fakeri::Files()[name] = bytes; }
+
+  refEntity_t Entity(float x = 100) const {
+    refEntity_t ent{};
+    ent.reType = REFENT_MODEL;
+    ent.model = model;
+    VectorSet(ent.origin, x, 0, 0);
+    VectorSet(ent.axis[0], 1, 0, 0);
+    VectorSet(ent.axis[1], 0, 1, 0);
+    VectorSet(ent.axis[2], 0, 0, 1);
+    return ent;
+  }
+  // Renders one entity; the shaders of its draw surfaces in their order.
+  std::vector<const shader_t*> Render(const refEntity_t& ent) {
+    re->ClearScene();
+    re->AddRefEntityToScene(&ent);
+    refdef_t fd = ViewDownX(640, 480, VIEWFLAG_NO_WORLD);
+    first = tr.refdef.numDrawSurfs;  // the frame's earlier scenes stay in the list
+    re->RenderScene(&fd);
+    std::vector<const shader_t*> shaders;
+    for (int i = first; i < tr.refdef.numDrawSurfs; i++) {
+      shaders.push_back(tr.sortedShaders[(backEndData->drawSurfs[i].sort >> 18) & (MAX_SHADERS - 1)]);
+    }
+    return shaders;
+  }
+  const md3Surface_t* DrawnSurface(int i = 0) const {
+    return reinterpret_cast<const md3Surface_t*>(backEndData->drawSurfs[first + i].surface);
+  }
+  const md3Surface_t* SurfaceOfLevel(int lod) const {
+    const md3Header_t* md3 = R_GetModelByHandle(model)->md3Lods[lod];
+    return reinterpret_cast<const md3Surface_t*>(reinterpret_cast<const byte*>(md3) + md3->ofsSurfaces);
+  }
+
+  qhandle_t model = 0;
+  int first = 0;
+};
+
+TEST_F(Meshes, TheShaderComesFromTheEntityTheSkinOrTheSurface) {
+  refEntity_t ent = Entity();
+  EXPECT_EQ(Render(ent), (std::vector<const shader_t*>{R_FindShaderByName("models/square")}));
+  EXPECT_EQ(DrawnSurface(), SurfaceOfLevel(0));
+
+  ent.shader = re->RegisterShader("models/custom");
+  EXPECT_EQ(Render(ent), (std::vector<const shader_t*>{R_FindShaderByName("models/custom")}));
+
+  AddFile("models/sq.skin", "square,models/skinned\n");
+  AddFile("models/other.skin", "body,models/skinned\n");
+  ent.shader = 0;
+  ent.skin = re->RegisterSkin("models/sq.skin");
+  EXPECT_EQ(Render(ent), (std::vector<const shader_t*>{R_FindShaderByName("models/skinned")}));
+  ent.skin = re->RegisterSkin("models/other.skin");  // no entry for "square"
+  EXPECT_EQ(Render(ent), (std::vector<const shader_t*>{tr.defaultShader}));
+}
+
+TEST_F(Meshes, FramesWrapClampOrFallBackToTheFirst) {
+  const struct {
+    int flags, frame, oldFrame, drawnFrame, drawnOld;
+    bool warns;
+  } cases[] = {
+      {REFFX_WRAP_FRAMES, 25, 13, 5, 3, false},
+      {REFFX_CLAMP_FRAMES, 25, 9, 9, 9, false},
+      {0, 10, 2, 0, 0, true},
+      {0, 3, -1, 0, 0, true},
+      {REFFX_CLAMP_FRAMES, -2, 4, 0, 0, true},
+  };
+  for (const auto& c : cases) {
+    refEntity_t ent = Entity();
+    ent.renderFlags = c.flags;
+    ent.frame = c.frame;
+    ent.oldFrame = c.oldFrame;
+    const size_t printed = fakeri::Printed(PRINT_ALL).size();
+    Render(ent);
+    EXPECT_EQ(backEndData->entities[r_numentities - 1].entity.frame, c.drawnFrame) << c.frame;
+    EXPECT_EQ(backEndData->entities[r_numentities - 1].entity.oldFrame, c.drawnOld) << c.frame;
+    EXPECT_EQ(fakeri::Printed(PRINT_ALL).find("R_AddMD3Surfaces: no such frame", printed) != std::string::npos,
+              c.warns)
+        << c.frame;
+  }
+}
+
+TEST_F(Meshes, AModelOutsideTheViewAddsNothing) {
+  EXPECT_TRUE(Render(Entity(-100)).empty());
+  EXPECT_TRUE(Render(Entity(12500)).empty());  // past the default cull distance, with no world loaded
+  EXPECT_EQ(tr.c_sphere_cull_md3_out, 2);
+  EXPECT_EQ(Render(Entity(100)).size(), 1u);
+  EXPECT_EQ(tr.c_sphere_cull_md3_in, 1);
+}
+
+TEST_F(Meshes, DistantModelsUseCoarserLevels) {
+  AddFile("models/l.md3", SquareModel(1).Bytes());
+  AddFile("models/l_1.md3", SquareModel(1).Bytes());
+  AddFile("models/l_2.md3", SquareModel(1).Bytes());
+  model = re->RegisterModel("models/l.md3");
+  Render(Entity(20));
+  EXPECT_EQ(DrawnSurface(), SurfaceOfLevel(0));
+  Render(Entity(4000));
+  EXPECT_EQ(DrawnSurface(), SurfaceOfLevel(2));
+  Cvar_Set("r_lodbias", "-5");  // the bias can pull a level back, within the levels
+  Render(Entity(4000));
+  EXPECT_EQ(DrawnSurface(), SurfaceOfLevel(0));
+  Cvar_Set("r_lodbias", "0");
+}
+
+TEST_F(Meshes, ShadowSurfacesFollowTheShadowSetting) {
+  const shader_t* square = R_FindShaderByName("models/square");
+  refEntity_t ent = Entity();
+  ent.renderFlags = REFFX_CAST_SHADOW;
+  Cvar_Set("cg_shadows", "3");
+  std::vector<const shader_t*> drawn = Render(ent);
+  std::sort(drawn.begin(), drawn.end());
+  std::vector<const shader_t*> expected = {square, tr.projectionShadowShader};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(drawn, expected);
+
+  // A personal model is not drawn, but its projected shadow is.
+  ent.renderFlags |= REFFX_THIRD_PERSON;
+  EXPECT_EQ(Render(ent), (std::vector<const shader_t*>{tr.projectionShadowShader}));
+
+  Cvar_Set("cg_shadows", "2");
+  ent.renderFlags = REFFX_CAST_SHADOW;
+  drawn = Render(ent);
+  EXPECT_EQ(drawn.size(), 2u);
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), tr.shadowShader), drawn.end());
+  ent.renderFlags = REFFX_CAST_SHADOW | 0x40;  // these kinds cast no stencil shadow
+  EXPECT_EQ(Render(ent), (std::vector<const shader_t*>{square}));
+  Cvar_Set("cg_shadows", "1");
+}
+
+}  // namespace
