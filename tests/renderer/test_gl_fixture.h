@@ -31,15 +31,18 @@ inline void ExpectPixel(Pixel got, Pixel want) {
   EXPECT_NEAR(got.b, want.b, 1);
 }
 
-// Textures a test makes on the real GL, found by name when a shader asks for its image.
+// Textures a test makes on the real GL, found by name when a shader asks for its image; other
+// names are the image map's.
 inline std::map<std::string, image_t>& GlTestImages() {
   static std::map<std::string, image_t> images;
   return images;
 }
 
-inline image_t* FindGlTestImage(const char* name, qboolean, qboolean, qboolean, int) {
+inline image_t* FindGlTestImage(const char* name, qboolean mipmap, qboolean allowPicmip, qboolean allowTC,
+                                int wrap) {
   auto it = GlTestImages().find(name);
-  return it == GlTestImages().end() ? nullptr : &it->second;
+  if (it != GlTestImages().end()) return &it->second;
+  return R_FindImageFile(name, mipmap, allowPicmip, allowTC, wrap);
 }
 
 // A texture of width x height pixels, 0xAABBGGRR each, rows from the top of the picture (the
