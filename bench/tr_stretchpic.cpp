@@ -5,11 +5,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "renderer/tr_local.h"
-#include "support/console_state.h"
-#include "support/fake_refimport.h"
-
 #include "bench/bench_ratio.h"
+#include "bench/bench_renderer.h"
 
 namespace {
 
@@ -30,19 +27,7 @@ const std::vector<Quad>& Quads() {
   return quads;
 }
 
-rendererImport_t imports;
 rendererExport_t* re;
-
-void StartRenderer() {
-  ResetConsoleState();
-  fakeri::Reset();
-  Cvar_Get("r_mode", "3", CVAR_ARCHIVE | CVAR_LATCH);
-  Cvar_Get("r_clear", "0", CVAR_CHEAT);
-  imports = fakeri::Table();
-  re = GetRefAPI(REF_API_VERSION, &imports);
-  glconfig_t config;
-  CapturePrints([&] { re->BeginRegistration(&config); });
-}
 
 void BM_EngineStretchPic(benchmark::State& state) {
   const std::vector<Quad>& quads = Quads();
@@ -107,7 +92,7 @@ BENCHMARK(BM_DirectGL)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  StartRenderer();
+  re = StartBenchRenderer();
   int status = RunBenchmarksWithRatios(argc, argv, [](const BenchTimes& t) {
     if (const double r = t.Ratio("BM_DirectGL", "BM_EngineStretchPic")) {
       printf("engine/direct throughput ratio: %.2f (goal at least 0.8)\n", r);
