@@ -18,6 +18,7 @@
   X(void, ClearDepth, (GLclampd depth), (depth))                                                \
   X(void, ClearStencil, (GLint s), (s))                                                         \
   X(void, ClipPlane, (GLenum plane, const GLdouble* equation), (plane, equation))               \
+  X(void, Color3f, (GLfloat r, GLfloat g, GLfloat b), (r, g, b))                                \
   X(void, Color4f, (GLfloat r, GLfloat g, GLfloat b, GLfloat a), (r, g, b, a))                  \
   X(void, Color4ubv, (const GLubyte* v), (v))                                                   \
   X(void, ColorMask, (GLboolean r, GLboolean g, GLboolean b, GLboolean a), (r, g, b, a))        \
@@ -55,6 +56,7 @@
   X(GLenum, GetError, (), ())                                                                   \
   X(void, GetIntegerv, (GLenum pname, GLint* params), (pname, params))                          \
   X(const GLubyte*, GetString, (GLenum name), (name))                                           \
+  X(void, LineWidth, (GLfloat width), (width))                                                  \
   X(void, LoadIdentity, (), ())                                                                 \
   X(void, LoadMatrixf, (const GLfloat* m), (m))                                                 \
   X(void, MatrixMode, (GLenum mode), (mode))                                                    \
