@@ -1,6 +1,7 @@
 // Shader scripts: 2,000 generated shaders in 20 files, every block compressed and parsed by
-// name, against the bare tokenizer over the same text; and the shade calculations of one
-// stage over 1,000-vertex batches, against plain copies of the same arrays.
+// name, and the same files loaded, indexed and every shader registered through the registry,
+// against the bare tokenizer over the same text; and the shade calculations of one stage over
+// 1,000-vertex batches, against plain copies of the same arrays.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -70,6 +71,39 @@ void BM_ParseShaderSet(benchmark::State& state) {
   state.SetBytesProcessed(bytes);
 }
 BENCHMARK(BM_ParseShaderSet)->Unit(benchmark::kMillisecond);
+
+// The registry's whole way: the files read and joined, the index built, and every shader
+// found by name, parsed on demand, finished and made permanent.
+void BM_IndexAndRegisterShaderSet(benchmark::State& state) {
+  int64_t registered = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SetUpRenderer();
+    tr.numShaders = 0;
+    for (int f = 0; f < kFiles; f++) {
+      fakeri::Files()["shaders/bench" + std::to_string(f) + ".shader"] =
+          GeneratedShaderScript("textures/bench", f * kShadersPerFile, kShadersPerFile);
+    }
+    state.ResumeTiming();
+    R_InitShaders();
+    char name[MAX_QPATH];
+    for (int n = 0; n < kFiles * kShadersPerFile; n++) {
+      Com_sprintf(name, sizeof(name), "textures/bench/%d", n);
+      if (R_FindShader(name, lightmaps2d, stylesDefault, qtrue)->defaulted) {
+        state.SkipWithError("a generated shader was defaulted");
+        return;
+      }
+    }
+    registered += tr.numShaders;
+    state.PauseTiming();
+    ShaderEntryPtrs_Clear();
+    fakeri::Reset();
+    tr = trGlobals_t{};
+    state.ResumeTiming();
+  }
+  state.counters["shaders"] = static_cast<double>(registered / static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_IndexAndRegisterShaderSet)->Unit(benchmark::kMillisecond);
 
 void BM_TokenizeShaderSet(benchmark::State& state) {
   int64_t bytes = 0;
@@ -159,6 +193,8 @@ BENCHMARK(BM_CopyBatch);
 int main(int argc, char** argv) {
   return RunBenchmarksWithRatios(argc, argv, [](const BenchTimes& t) {
     std::printf("shader set parse / bare tokenizer: %.2f\n", t.Ratio("BM_ParseShaderSet", "BM_TokenizeShaderSet"));
+    std::printf("shader set indexed and registered / bare tokenizer: %.2f\n",
+                t.Ratio("BM_IndexAndRegisterShaderSet", "BM_TokenizeShaderSet"));
     std::printf("shaded batch / copied batch: %.2f\n", t.Ratio("BM_ShadeBatch", "BM_CopyBatch"));
   });
 }
