@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
       WriteDemoShaders(base) &&
       WriteDemoCharacter(base) &&
       WriteDemoFile(base / "default.cfg",
-                "// Defaults of the demo base.\nseta com_maxfps 125\nset demo_loaded 1\n") &&
+                "// Defaults of the demo base.\nseta com_maxfps 125\nset demo_loaded 1\nset cg_demoCharacter 1\n") &&
       WriteDemoFile(base / "sound/null.wav", MonoWav16(std::vector<int16_t>(64, 0))) &&
       WriteDemoFile(base / "sound/demo/chime.wav", Tones({523.25, 659.25, 783.99}, 0.25)) &&
       WriteDemoFile(base / "sound/demo/hum.wav", Tones({110.0}, 0.5)) &&

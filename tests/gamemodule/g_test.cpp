@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "g_character.h"
 #include "shared/g_public.h"
 
 #define GAME_EXPORT extern "C" __attribute__((visibility("default")))
@@ -278,6 +279,7 @@ void CgRunServerCommands(int latest) {
     CgRunServerCommands(cgSnapshot.serverCommandSequence);
   }
   Trap(CG_R_CLEARSCENE);
+  CgCharacterAdd(Trap);
 }
 
 }  // namespace
@@ -291,11 +293,13 @@ GAME_EXPORT intptr_t vmMain(intptr_t command, intptr_t a0, intptr_t, intptr_t, i
       cgFrames = 0;
       Trap(CG_GETGAMESTATE, Word(&cgGameState));
       Trap(CG_ADDCOMMAND, Word("cg_testcmd"));
+      CgCharacterStart(&gi, Trap);
       CgLog("cg init %d map=%s", cgServerCommandSequence,
           CgInfoValue(CgConfigString(CS_SERVERINFO), "mapname"));
       return 0;
     case CG_SHUTDOWN:
       CgLog("cg shutdown frames=%d", cgFrames);
+      CgCharacterStop();
       return 0;
     case CG_CONSOLE_COMMAND: {
       char word[MAX_STRING_CHARS];

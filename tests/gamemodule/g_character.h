@@ -1,0 +1,14 @@
+// The test module's skeletal character: a figure the client half poses and adds to its scene
+// when the variable cg_demoCharacter is set (the demo base sets it).
+#pragma once
+
+#include <cstdint>
+
+#include "shared/g_public.h"
+
+typedef intptr_t (*cgTrap_t)(int trap, intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5);
+
+void CgCharacterStart(const gameimport_t* gi, cgTrap_t trap);
+// Adds the figure to the scene being built, posed at the animation time the client set.
+void CgCharacterAdd(cgTrap_t trap);
+void CgCharacterStop();
