@@ -51,8 +51,9 @@ int main(int argc, char** argv) {
       WriteDemoFile(base / "maps/demo.bsp", level.Bytes()) &&
       WriteDemoShaders(base) &&
       WriteDemoCharacter(base) &&
+      WriteDemoProps(base) &&
       WriteDemoFile(base / "default.cfg",
-                "// Defaults of the demo base.\nseta com_maxfps 125\nset demo_loaded 1\nset cg_demoCharacter 1\n") &&
+                "// Defaults of the demo base.\nseta com_maxfps 125\nset demo_loaded 1\nset cg_demoCharacter 1\nset cg_demoProp 1\n") &&
       WriteDemoFile(base / "sound/null.wav", MonoWav16(std::vector<int16_t>(64, 0))) &&
       WriteDemoFile(base / "sound/demo/chime.wav", Tones({523.25, 659.25, 783.99}, 0.25)) &&
       WriteDemoFile(base / "sound/demo/hum.wav", Tones({110.0}, 0.5)) &&

@@ -11,3 +11,5 @@ bool WriteDemoShaders(const std::filesystem::path& base);
 bool WriteDemoCharacter(const std::filesystem::path& base);
 // The fonts and their glyph pictures.
 bool WriteDemoFonts(const std::filesystem::path& base);
+// The MD3 prop: the crate, its shader and picture.
+bool WriteDemoProps(const std::filesystem::path& base);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "g_character.h"
+#include "g_props.h"
 #include "shared/g_public.h"
 
 #define GAME_EXPORT extern "C" __attribute__((visibility("default")))
@@ -280,6 +281,7 @@ void CgRunServerCommands(int latest) {
   }
   Trap(CG_R_CLEARSCENE);
   CgCharacterAdd(Trap);
+  CgPropAdd(Trap, serverTime);
 }
 
 }  // namespace
@@ -294,6 +296,7 @@ GAME_EXPORT intptr_t vmMain(intptr_t command, intptr_t a0, intptr_t, intptr_t, i
       Trap(CG_GETGAMESTATE, Word(&cgGameState));
       Trap(CG_ADDCOMMAND, Word("cg_testcmd"));
       CgCharacterStart(&gi, Trap);
+      CgPropStart(&gi, Trap);
       CgLog("cg init %d map=%s", cgServerCommandSequence,
           CgInfoValue(CgConfigString(CS_SERVERINFO), "mapname"));
       return 0;

@@ -135,3 +135,38 @@ Md3Builder SquareModel(int frames, float size, float rise, const std::string& sh
   b.surfaces.push_back(s);
   return b;
 }
+
+Md3Builder CubeModel(float size, const std::string& shader) {
+  Md3Builder b;
+  const float h = size / 2;
+  Md3BuildFrame frame;
+  frame.mins = {-h, -h, -h};
+  frame.maxs = {h, h, h};
+  frame.radius = h * std::sqrt(3.0f);
+  b.frames.push_back(frame);
+  Md3BuildSurface s;
+  s.name = "cube";
+  s.shaders = {shader};
+  std::vector<std::array<float, 3>> corners;
+  // Each face: an axis, its side, and two directions across it.
+  for (int axis = 0; axis < 3; axis++) {
+    for (float side : {-1.0f, 1.0f}) {
+      const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+      const float square[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+      const int first = static_cast<int>(corners.size());
+      for (const auto& q : square) {
+        std::array<float, 3> p{};
+        p[axis] = side * h;
+        p[u] = q[0] * h * side;
+        p[v] = q[1] * h;
+        corners.push_back(p);
+        s.st.push_back({(q[0] + 1) / 2, (q[1] + 1) / 2});
+      }
+      s.triangles.push_back({first, first + 1, first + 2});
+      s.triangles.push_back({first, first + 2, first + 3});
+    }
+  }
+  s.positions.push_back(corners);
+  b.surfaces.push_back(s);
+  return b;
+}

@@ -48,5 +48,9 @@ class Md3Builder {
 // (0, 0, 8 * frame) per frame.
 Md3Builder SquareModel(int frames = 1, float size = 16, float rise = 0, const std::string& shader = "models/square");
 
+// A cube of side `size` centred on the origin, one frame, each face a quad with its own
+// texture corners.
+Md3Builder CubeModel(float size, const std::string& shader);
+
 // Overwrites a little-endian int32 at an offset.
 void PatchLE32(std::string& bytes, size_t at, int32_t value);
