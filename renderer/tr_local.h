@@ -835,9 +835,6 @@ void R_DrawStripElements(int numIndexes, const uint32_t* indexes, void (*element
 // The GL fog colours a stage may draw with instead of the fog's own: none, black, white.
 extern const float GLFogOverrideColors[3][4];
 
-// the sky's stage iterator (backend/placeholder_sky.cpp)
-void RB_StageIteratorSky();
-
 // dynamic lights, shadows and surface sprites the stage iterator calls (placeholder_effects.cpp)
 void RB_ShadowTessEnd();
 void ProjectDlightTexture();
@@ -851,6 +848,11 @@ void RB_AddQuadStamp(vec3_t origin, vec3_t left, vec3_t up, byte* color);
 extern void (*rb_surfaceTable[SF_NUM_SURFACE_TYPES])(void*);
 // entity surfaces: sprites, beams and the other entity kinds (placeholder_models.cpp)
 void RB_SurfaceEntity(void* surface);
+
+// the sky (backend/tb_sky.cpp)
+void RB_StageIteratorSky();
+// Fills the cloud layer's coordinates for a cloud height; the last sky shader parsed sets them.
+void R_InitSkyTexCoords(float heightCloud);
 
 // the skeletal registry kept across a restart (placeholder_skeletal.cpp)
 void RestoreTholk2InfoArray();

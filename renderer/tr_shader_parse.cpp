@@ -176,6 +176,7 @@ void ParseSkyParms(const char** text) {
   }
   sky->cloudHeight = static_cast<float>(atof(token));
   if (sky->cloudHeight == 0) sky->cloudHeight = 512;
+  R_InitSkyTexCoords(sky->cloudHeight);
   token = COM_ParseExt(text, qfalse);
   if (strcmp(token, "-") != 0) {
     Warn("WARNING: in shader '%s' 'skyParms', innerbox is not supported!", shader.name);
