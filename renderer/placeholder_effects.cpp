@@ -29,6 +29,7 @@ void R_FillEffectSlots(rendererExport_t* re) {
 
 // The shadow volumes, dynamic-light projections and surface sprites the stage iterator calls.
 void RB_ShadowTessEnd() {}
+void RB_ProjectionShadowDeform() {}
 void ProjectDlightTexture() {}
 void ProjectDlightTexture2() {}
 void RB_DrawSurfaceSprites(shaderStage_t*, shaderCommands_t*) {}

@@ -837,6 +837,7 @@ extern const float GLFogOverrideColors[3][4];
 
 // dynamic lights, shadows and surface sprites the stage iterator calls (placeholder_effects.cpp)
 void RB_ShadowTessEnd();
+void RB_ProjectionShadowDeform();
 void ProjectDlightTexture();
 void ProjectDlightTexture2();
 void RB_DrawSurfaceSprites(shaderStage_t* stage, shaderCommands_t* input);

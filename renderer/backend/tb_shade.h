@@ -18,7 +18,10 @@ void RB_CalcDeformVertexes(const deformStage_t* ds);
 void RB_CalcDeformNormals(const deformStage_t* ds);
 void RB_CalcBulgeVertexes(const deformStage_t* ds);
 void RB_CalcMoveVertexes(const deformStage_t* ds);
+void RB_CalcAutosprite();
 void RB_CalcAutosprite2();
+// The marker text over the batch's first quad, one character quad each.
+void DeformText(const char* text);
 void RB_CalcDisintegrateVertDeform();
 
 void RB_CalcColorFromEntity(byte (*colors)[4]);

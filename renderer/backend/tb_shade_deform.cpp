@@ -1,6 +1,8 @@
-// Vertex deforms of the batch: waves, noisy normals, bulges, moves, autosprite2 and the
-// disintegration's push.
+// Vertex deforms of the batch: waves, noisy normals, bulges, moves, the autosprites, the text
+// marker and the disintegration's push.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "renderer/backend/tb_shade.h"
@@ -149,6 +151,62 @@ void RB_CalcDisintegrateVertDeform() {
   }
 }
 
+void RB_CalcAutosprite() {
+  const char* name = tess.shader ? tess.shader->name : "";
+  if (tess.numVertexes & 3) ri.Error(ERR_DROP, "Autosprite shader %s had odd vertex count", name);
+  if (tess.numIndexes != (tess.numVertexes >> 2) * 6) {
+    ri.Error(ERR_DROP, "Autosprite shader %s had odd index count", name);
+  }
+  const int oldVerts = tess.numVertexes;
+  tess.numVertexes = 0;
+  tess.numIndexes = 0;
+  vec3_t left, up;
+  AxisInOrientation(backEnd.viewParms.orient.axis[1], left);
+  AxisInOrientation(backEnd.viewParms.orient.axis[2], up);
+  if (backEnd.viewParms.isMirror) VectorSubtract(vec3_origin, left, left);
+  // Each group is read whole before its quad is written over it.
+  for (int i = 0; i < oldVerts; i += 4) {
+    vec3_t mid = {0, 0, 0}, delta, l, u;
+    for (int k = 0; k < 4; k++) VectorAdd(mid, tess.xyz[i + k], mid);
+    VectorScale(mid, 0.25f, mid);
+    VectorSubtract(tess.xyz[i], mid, delta);
+    const float radius = VectorLength(delta) * 0.707f;
+    VectorScale(left, radius, l);
+    VectorScale(up, radius, u);
+    byte color[4];
+    std::memcpy(color, tess.vertexColors[i], 4);
+    RB_AddQuadStamp(mid, l, u, color);
+  }
+}
+
+void DeformText(const char* text) {
+  float bottom = 131072, top = -131072;
+  vec3_t mid = {0, 0, 0};
+  for (int i = 0; i < 4; i++) {
+    bottom = std::min(bottom, tess.xyz[i][2]);
+    top = std::max(top, tess.xyz[i][2]);
+    VectorAdd(mid, tess.xyz[i], mid);
+  }
+  VectorScale(mid, 0.25f, mid);
+  vec3_t height = {0, 0, (top - bottom) * 0.5f};
+  vec3_t width = {-tess.normal[0][1], tess.normal[0][0], 0};
+  VectorScale(width, height[2] * -0.75f, width);
+  tess.numVertexes = 0;
+  tess.numIndexes = 0;
+  const int length = static_cast<int>(std::strlen(text));
+  vec3_t origin;
+  VectorMA(mid, static_cast<float>(length - 1), width, origin);
+  byte white[4] = {255, 255, 255, 255};
+  for (int i = 0; i < length; i++) {
+    const int c = static_cast<unsigned char>(text[i]);
+    if (c != ' ') {
+      const float s = (c & 15) * 0.0625f, t = ((c & 255) >> 4) * 0.0625f;
+      RB_AddQuadStampExt(origin, width, height, white, s, t, s + 0.0625f, t + 0.0625f);
+    }
+    VectorMA(origin, -2, width, origin);
+  }
+}
+
 void RB_DeformTessGeometry() {
   if (!tess.shader) return;
   for (int i = 0; i < tess.shader->numDeforms; i++) {
@@ -159,10 +217,12 @@ void RB_DeformTessGeometry() {
       case DEFORM_NORMALS: RB_CalcDeformNormals(ds); break;
       case DEFORM_BULGE: RB_CalcBulgeVertexes(ds); break;
       case DEFORM_MOVE: RB_CalcMoveVertexes(ds); break;
+      case DEFORM_PROJECTION_SHADOW: RB_ProjectionShadowDeform(); break;
+      case DEFORM_AUTOSPRITE: RB_CalcAutosprite(); break;
       case DEFORM_AUTOSPRITE2: RB_CalcAutosprite2(); break;
-      // Projection shadows, autosprites and the text deforms build quads with the surface
-      // stamping of the world surfaces and draw nothing until that lands.
-      default: break;
+      default:
+        if (ds->deformation >= DEFORM_TEXT0 && ds->deformation <= DEFORM_TEXT7) DeformText("Quorvel Studio");
+        break;
     }
   }
 }

@@ -2,6 +2,7 @@
 // alpha generators, texture-coordinate generators and modifiers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -218,6 +219,88 @@ TEST_F(ShadeTest, Autosprite2TurnsTheLongAxisAcrossTheView) {
   tess.numVertexes = 5;
   RB_CalcAutosprite2();
   EXPECT_NE(fakeri::Printed(PRINT_WARNING).find("Autosprite shader textures/test had odd vertex count"), std::string::npos);
+}
+
+TEST_F(ShadeTest, AutospriteTurnsEachQuadToFaceTheView) {
+  // A quad lying in the z = 0 plane, seen down +x with left +y and up +z: it stands up facing
+  // the eye, about the same middle, with corners at radius 0.707 of the middle-to-corner length.
+  AddQuad(10, 20, 2);
+  const uint32_t order[6] = {0, 1, 2, 0, 2, 3};
+  std::memcpy(tess.indexes, order, sizeof(order));
+  tess.numIndexes = 6;
+  const byte color[4] = {1, 2, 3, 4};
+  std::memcpy(tess.vertexColors[0], color, 4);
+  tr.worldEntity = trRefEntity_t{};
+  backEnd.currentEntity = &tr.worldEntity;
+  VectorSet(backEnd.viewParms.orient.axis[0], 1, 0, 0);
+  VectorSet(backEnd.viewParms.orient.axis[1], 0, 1, 0);
+  VectorSet(backEnd.viewParms.orient.axis[2], 0, 0, 1);
+  RB_CalcAutosprite();
+  ASSERT_EQ(tess.numVertexes, 4);
+  ASSERT_EQ(tess.numIndexes, 6);
+  const float r = std::sqrt(2.0f) * 0.707f;
+  for (int v = 0; v < 4; v++) {
+    EXPECT_FLOAT_EQ(tess.xyz[v][0], 11) << v;
+    EXPECT_NEAR(std::fabs(tess.xyz[v][1] - 21), r, 1e-5f) << v;
+    EXPECT_NEAR(std::fabs(tess.xyz[v][2]), r, 1e-5f) << v;
+    EXPECT_EQ(std::memcmp(tess.vertexColors[v], color, 4), 0) << v;
+  }
+
+  const struct {
+    int vertexes, indexes;
+    const char* message;
+  } bad[] = {{5, 6, "Autosprite shader textures/test had odd vertex count"},
+             {4, 9, "Autosprite shader textures/test had odd index count"}};
+  for (const auto& c : bad) {
+    tess.numVertexes = c.vertexes;
+    tess.numIndexes = c.indexes;
+    try {
+      RB_CalcAutosprite();
+      ADD_FAILURE() << c.message;
+    } catch (const RefError& e) {
+      EXPECT_EQ(e.level, ERR_DROP);
+      EXPECT_EQ(e.message, c.message);
+    }
+  }
+}
+
+TEST_F(ShadeTest, TheTextDeformWritesOneQuadPerCharacterButBlanks) {
+  // A quad standing in the x = 0 plane, 4 high, facing +x.
+  const float corners[4][3] = {{0, 0, 0}, {0, 4, 0}, {0, 4, 4}, {0, 0, 4}};
+  for (int v = 0; v < 4; v++) {
+    VectorCopy(corners[v], tess.xyz[v]);
+    VectorSet(tess.normal[v], 1, 0, 0);
+  }
+  tess.numVertexes = 4;
+  tess.numIndexes = 6;
+  DeformText("Ab c");
+  ASSERT_EQ(tess.numVertexes, 12);  // three characters, the blank adds none
+  ASSERT_EQ(tess.numIndexes, 18);
+  // height (0, 0, 2), width (0, 1, 0) x -1.5; the first character 3 widths from the middle.
+  const float firstY = 2 + 3 * -1.5f;
+  float minY = 1e9f, maxY = -1e9f;
+  for (int v = 0; v < 4; v++) {
+    minY = std::min(minY, tess.xyz[v][1]);
+    maxY = std::max(maxY, tess.xyz[v][1]);
+  }
+  EXPECT_FLOAT_EQ((minY + maxY) / 2, firstY);
+  EXPECT_FLOAT_EQ(maxY - minY, 3);
+  // The glyph cell of 'A' (65): column 1, row 4 of the 16 x 16 sheet.
+  float minS = 1e9f, minT = 1e9f;
+  for (int v = 0; v < 4; v++) {
+    minS = std::min(minS, tess.texCoords[v][0][0]);
+    minT = std::min(minT, tess.texCoords[v][0][1]);
+  }
+  EXPECT_FLOAT_EQ(minS, 1.0f / 16);
+  EXPECT_FLOAT_EQ(minT, 4.0f / 16);
+  // The last character, 'c', sits two blanks' worth further on: 3 widths past the first.
+  minY = 1e9f;
+  maxY = -1e9f;
+  for (int v = 8; v < 12; v++) {
+    minY = std::min(minY, tess.xyz[v][1]);
+    maxY = std::max(maxY, tess.xyz[v][1]);
+  }
+  EXPECT_FLOAT_EQ((minY + maxY) / 2, firstY + 3 * 2 * 1.5f);
 }
 
 TEST_F(ShadeTest, TextureModifiers) {
