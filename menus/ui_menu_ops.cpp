@@ -13,18 +13,6 @@ bool ItemMatches(itemDef_t* item, const char* name) {
   return NameIs(item->window.name, name) || NameIs(item->window.group, name);
 }
 
-// Places an item again from its menu's origin, as the menu's own placement does.
-void Item_UpdatePosition(itemDef_t* item) {
-  menuDef_t* menu = item->parent;
-  if (!menu) return;
-  float x = menu->window.rect.x, y = menu->window.rect.y;
-  if (menu->window.border != 0) {
-    x += menu->window.borderSize;
-    y += menu->window.borderSize;
-  }
-  Item_SetScreenCoords(item, x, y);
-}
-
 // Transition steps divide by the amount; none at all moves in one step rather than by infinity.
 float Steps(float amount) { return amount == 0 ? 1.0f : amount; }
 

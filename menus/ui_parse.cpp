@@ -275,6 +275,17 @@ void Item_SetScreenCoords(itemDef_t* item, float x, float y) {
   }
 }
 
+void Item_UpdatePosition(itemDef_t* item) {
+  menuDef_t* menu = item ? item->parent : nullptr;
+  if (!menu) return;
+  float x = menu->window.rect.x, y = menu->window.rect.y;
+  if (menu->window.border != 0) {
+    x += menu->window.borderSize;
+    y += menu->window.borderSize;
+  }
+  Item_SetScreenCoords(item, x, y);
+}
+
 void Menu_UpdatePosition(menuDef_t* menu) {
   if (!menu) return;
   float x = menu->window.rect.x, y = menu->window.rect.y;

@@ -247,6 +247,7 @@ struct itemDef_s {
   const char* descText;
   menuDef_t* parent;
   qhandle_t asset;
+  int languageStamp;  // the language a '@' text was last measured in
   int tholk2;  // the skeletal instance handle (CTholk2Info_v), 0 none
   int flags;   // ITF_*
   const char* mouseEnterText;
@@ -467,6 +468,14 @@ extern int menuCount;
 extern menuDef_t* menuStack[MAX_OPEN_MENUS];
 extern int openMenuCount;
 extern const stringID_table_t animTable[MAX_ANIMATIONS + 1];
+extern int menuDebug;  // outlines and the cursor and frame-rate lines
+// Input state the painter reads: a capture callback run each frame with its data, and whether
+// a key is awaited for a binding or a field is being edited.
+extern itemDef_t* itemCapture;
+extern void (*captureFunc)(void* data);
+extern void* captureData;
+extern qboolean g_waitingForKey;
+extern qboolean g_editingField;
 
 // ---- Records (ui_records.cpp) ------------------------------------------------------------------
 void Window_Init(windowDef_t* w);
@@ -597,3 +606,44 @@ void Menu_OrbitItemByName(menuDef_t* menu, const char* name, float x, float y, f
                           int time);
 itemDef_t* Menu_ClearFocus(menuDef_t* menu);
 int GetCurrentFeederIndex(itemDef_t* item);
+// Places an item again from its menu's origin; its text is measured anew.
+void Item_UpdatePosition(itemDef_t* item);
+
+// ---- Painting (ui_paint.cpp, ui_paint_items.cpp) -----------------------------------------------
+void Window_Paint(windowDef_t* w, float fadeAmount, float fadeClamp, float fadeCycle);
+qboolean Item_Paint(itemDef_t* item, qboolean draw);
+void Fade(int* flags, float* f, float clamp, int* nextTime, int offsetTime, qboolean clearFlags,
+          float fadeAmount);
+void LerpColor(const vec4_t a, const vec4_t b, vec4_t out, float t);
+// The pulse of a focused item between the colour and four fifths of it.
+void UI_FocusPulse(const vec4_t color, vec4_t out);
+void GradientBar_Paint(const rectDef_t* rect, const vec4_t color);
+void ToWindowCoords(float* x, float* y, const windowDef_t* window);
+// One step of a transition: moves value toward target by step; true once it is there.
+qboolean UI_StepToward(float* value, float target, float step);
+qboolean Item_EnableShowViaCvar(itemDef_t* item, int kind);
+void Item_TextColor(itemDef_t* item, vec4_t* newColor);
+void Item_TextField_Paint(itemDef_t* item);
+void Item_YesNo_Paint(itemDef_t* item);
+void Item_Multi_Paint(itemDef_t* item);
+void Item_OwnerDraw_Paint(itemDef_t* item);
+qboolean Menus_AnyFullScreenVisible();
+// Painters of item kinds built elsewhere: list boxes, text scrolls, sliders, key bindings and
+// model items.
+void Item_ListBox_Paint(itemDef_t* item);
+void Item_TextScroll_Paint(itemDef_t* item);
+void Item_Slider_Paint(itemDef_t* item);
+void Item_Bind_Paint(itemDef_t* item);
+void Item_Model_Paint(itemDef_t* item);
+// Input entry points.
+qboolean Menu_HandleKey(menuDef_t* menu, int key, qboolean down);
+qboolean Display_MouseMove(void* menu, int x, int y);
+
+// ---- Item text layout (ui_text.cpp) ------------------------------------------------------------
+// A '@' text is a string-package key: the package's text, else the text itself.
+const char* UI_TextOf(const char* text);
+void Item_SetTextExtents(itemDef_t* item, int* width, int* height, const char* text);
+void Item_Text_Paint(itemDef_t* item);
+void Item_Text_Wrapped_Paint(itemDef_t* item);
+void Item_Text_AutoWrapped_Paint(itemDef_t* item);
+qboolean HasStringLanguageChanged(const itemDef_t* item);

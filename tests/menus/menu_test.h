@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "core/stringed.h"
+
 #include "support/menu_builder.h"
 #include "support/menu_fake_dc.h"
 
@@ -24,4 +26,9 @@ class MenuTest : public ::testing::Test {
     return Item("m", "it");
   }
   bool Printed(const std::string& text) const { return fake.printed.find(text) != std::string::npos; }
+  // A string-package entry for '@' texts; the package is emptied after each test.
+  static void SetPackageString(const char* key, const char* text) {
+    TheStringPackage.m_StringEntries[key].text = text;
+  }
+  void TearDown() override { TheStringPackage.m_StringEntries.clear(); }
 };

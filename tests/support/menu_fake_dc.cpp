@@ -15,6 +15,11 @@ std::string Num(float f) {
   std::snprintf(b, sizeof(b), "%g", f);
   return b;
 }
+std::string Color(const float* c) {
+  if (!c) return "null";
+  return Num(c[0]) + " " + Num(c[1]) + " " + Num(c[2]) + " " + Num(c[3]);
+}
+std::string Rect(float x, float y, float w, float h) { return Num(x) + " " + Num(y) + " " + Num(w) + " " + Num(h); }
 
 // Fake skeletal models are addressed through a pointer that encodes (instance, entry).
 struct FakeModel {
@@ -78,6 +83,29 @@ FakeDC::FakeDC() {
   dc.startLocalSound = [](qhandle_t sound, int channel) {
     Log("startLocalSound " + std::to_string(sound) + " " + std::to_string(channel));
   };
+  dc.setColor = [](const float* c) { Log("setColor " + Color(c)); };
+  dc.drawHandlePic = [](float x, float y, float w, float h, qhandle_t shader) {
+    Log("drawHandlePic " + Rect(x, y, w, h) + " " + std::to_string(shader));
+  };
+  dc.fillRect = [](float x, float y, float w, float h, const float* c) { Log("fillRect " + Rect(x, y, w, h) + " " + Color(c)); };
+  dc.drawRect = [](float x, float y, float w, float h, float size, const float* c) {
+    Log("drawRect " + Rect(x, y, w, h) + " " + Num(size) + " " + Color(c));
+  };
+  dc.drawSides = [](float x, float y, float w, float h, float size) { Log("drawSides " + Rect(x, y, w, h) + " " + Num(size)); };
+  dc.drawTopBottom = [](float x, float y, float w, float h, float size) {
+    Log("drawTopBottom " + Rect(x, y, w, h) + " " + Num(size));
+  };
+  dc.drawText = [](float x, float y, float scale, const float* c, const char* text, int limit, int style, int font) {
+    Log("drawText " + Num(x) + " " + Num(y) + " " + Num(scale) + " " + Color(c) + " [" + text + "] " +
+        std::to_string(limit) + " " + std::to_string(style) + " " + std::to_string(font));
+  };
+  dc.drawTextWithCursor = [](float x, float y, float scale, const float* c, const char* text, int cursorPos, char cursor,
+                             int limit, int style, int font) {
+    Log("drawTextWithCursor " + Num(x) + " " + Num(y) + " " + Num(scale) + " " + Color(c) + " [" + text + "] " +
+        std::to_string(cursorPos) + " " + std::string(1, cursor) + " " + std::to_string(limit) + " " +
+        std::to_string(style) + " " + std::to_string(font));
+  };
+  dc.getOverstrikeMode = [] { return qfalse; };
   dc.stopCinematic = [](int handle) { Log("stopCinematic " + std::to_string(handle)); };
   dc.textWidth = [](const char* text, float scale, int) {
     return static_cast<int>(std::strlen(text) * F().pixelsPerChar * scale);

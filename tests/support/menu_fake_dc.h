@@ -1,6 +1,7 @@
 // A recording display context for the menu library's tests, fuzz target and benchmark: every
 // call is logged as one line of text; cvars, files, key bindings and feeders are plain tables;
-// text measures 8 pixels a character at scale 1; skeletal instances are small fake records.
+// text measures 8 pixels a character at scale 1 and 16 high; pictures, rectangles, colours and
+// texts are logged with their numbers; skeletal instances are small fake records.
 #pragma once
 
 #include <map>
