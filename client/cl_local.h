@@ -172,6 +172,14 @@ int CL_GetUserCmd(int cmdNumber, usercmd_t* ucmd);
 int CL_GetDefaultState(int index, entityState_t* state);
 const char* CL_ConfigString(int index);
 
+// ---- cl_ui.cpp: the services the client answers for the menus ------------------------------
+void UI_Cvar_Create(const char* name, const char* defaultValue, int flags);
+void UI_GetGlconfig(glconfig_t* config);
+void GetClipboardData(char* buffer, int size);
+int GetConfigString(int index, char* buffer, int size);  // 0 and the buffer untouched when unset
+void Key_KeynumToStringBuf(int key, char* buffer, int size);
+void Key_GetBindingBuf(int key, char* buffer, int size);
+
 // ---- cl_traps.cpp ---------------------------------------------------------------------------
 intptr_t CL_CgameSystemCalls(intptr_t* args);
 
@@ -279,7 +287,6 @@ void CL_PlayInGameCinematic_f();
 void CL_CompleteCinematic(char* args, int argNum);
 int CIN_PlayCinematic(const char* arg0, int xpos, int ypos, int width, int height, int bits,
                       const char* psAudioFile);
-int CIN_StopCinematic(int handle);
 int CIN_RunCinematic(int handle);
 void CIN_DrawCinematic(int handle);
 void CIN_SetExtents(int handle, int x, int y, int w, int h);

@@ -95,6 +95,7 @@ void CL_ShutdownCGame();
 void CL_MapLoading();
 void SCR_StopCinematic(int allowRefusal);
 int CL_IsRunningInGameCinematic();  // 1 while an in-game film plays
+int CIN_StopCinematic(int handle);
 
 // The client's copy of the renderer's export table; all null while no renderer is loaded.
 extern rendererExport_t re;

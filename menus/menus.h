@@ -5,6 +5,8 @@
 
 // Offers the current console command to the menus; non-zero when they took it.
 int UI_GameCommand();
+// The menus' own handler of it, while they are started.
+int UI_ConsoleCommand();
 
 // Starting the menus (the client sets cls.uiStarted before) and the client's menu glue.
 void CL_InitUI();

@@ -1,39 +1,42 @@
-// Placeholder for the game's menu logic and the painting of menus, which are not built yet (the
-// menu library is): it defines the entry points the other subsystems call, does nothing visible,
-// and is deleted when the real code lands. Opening and closing keep the key-catcher rule the
-// client relies on, so it never waits on a menu.
-#include "client/client.h"
-#include "menus/menus.h"
+// Placeholder for the menu pieces not built yet: menu input (keys, mouse, focus, capture and
+// editing state), the painters of list boxes, text scrolls, sliders, key bindings and model
+// items, and the game's owner draws, feeders, script commands and player-model list. Each does
+// nothing visible; the real code replaces this file.
+#include "menus/ui_local.h"
 
-int UI_GameCommand() { return 0; }
+itemDef_t* itemCapture = nullptr;
+void (*captureFunc)(void* data) = nullptr;
+void* captureData = nullptr;
+qboolean g_waitingForKey = qfalse;
+qboolean g_editingField = qfalse;
 
-void CL_InitUI() {}
+qboolean Menu_HandleKey(menuDef_t*, int, qboolean) { return qfalse; }
+qboolean Display_MouseMove(void*, int, int) { return qtrue; }
 
-void UI_SetActiveMenu(const char* menuName, const char*) {
-  if (menuName) {
-    Key_SetCatcher(Key_GetCatcher() | CATCHER_MENUS);
-    return;
-  }
-  Key_SetCatcher(Key_GetCatcher() & ~CATCHER_MENUS);
-  Cvar_Set("cl_paused", "0");
+void Item_ListBox_Paint(itemDef_t*) {}
+void Item_TextScroll_Paint(itemDef_t*) {}
+void Item_Slider_Paint(itemDef_t*) {}
+void Item_Bind_Paint(itemDef_t*) {}
+void Item_Model_Paint(itemDef_t*) {}
+
+int UI_FeederCount(float) { return 0; }
+void UI_FeederSelection(float, int, itemDef_t*) {}
+qhandle_t UI_FeederItemImage(float, int) { return 0; }
+const char* UI_FeederItemText(float, int, int, qhandle_t* shader) {
+  if (shader) *shader = -1;
+  return "";
 }
-
-void UI_UpdateConnectionString(const char*) {}
-void UI_UpdateConnectionMessageString(const char*) {}
-void UI_DrawConnect(const char*, const char*) {}
-// With no menu loaded there is no focused menu: the keys go back to the game.
-void _UI_KeyEvent(int, int) {
-  Key_SetCatcher(Key_GetCatcher() & ~CATCHER_MENUS);
-  Cvar_Set("cl_paused", "0");
+qboolean UI_OwnerDrawHandleKey(int, int, float*, int) { return qfalse; }
+void UI_OwnerDraw(float, float, float, float, float, float, int, int, int, float, float, const float*, qhandle_t, int,
+                  int) {}
+int UI_OwnerDrawWidth(int, float) { return 0; }
+// Reads the command word, as the real runner does, so the rest of the script goes on.
+qboolean UI_RunMenuScript(const char** cursor) {
+  const char* word;
+  String_Parse(cursor, &word);
+  return qtrue;
 }
-void _UI_MouseEvent(int, int) {}
-int _UI_IsFullscreen() { return 0; }
-void _UI_Refresh(int) {}
-void UI_Cursor_Show(int) {}
-void CL_GenericMenu_f() {}
-void CL_DataPad_f() {}
-void CL_EndScreenDissolve_f() {}
-void CL_DrawDatapad(int) {}
-
-void Menu_Paint(menuDef_t*, qboolean) {}
-void Menu_PaintAll() {}
+void UI_BuildPlayerModel_List(qboolean) {}
+int UI_T2SetAnim(CTholk2Info*, const char*, int, qboolean) { return 0; }
+void UI_CacheSaberGlowGraphics() {}
+void UI_SaberLoadParms() {}

@@ -147,6 +147,10 @@ int main(int argc, char** argv) {
       Seed(root, "menu_parse", "generated.menu", GeneratedMenus(3, 8)) &&
       Seed(root, "menu_parse", "eof_in_item.menu", EndOfFileInsideItemMenu()) &&
       Seed(root, "menu_parse", "wrapped_rect.menu", WrappedRectMenu()) &&
+      Seed(root, "menu_paint", "test.menu", MinimalMenuSet().at("ui/test.menu")) &&
+      Seed(root, "menu_paint", "generated.menu", GeneratedMenus(3, 8)) &&
+      Seed(root, "menu_lists", "menus.txt", MinimalMenuSet().at("ui/menus.txt")) &&
+      Seed(root, "menu_lists", "test.menu", MinimalMenuSet().at("ui/test.menu")) &&
       Seed(root, "gla_load", "chain3.gla", Chain3Skeleton().Bytes()) &&
       Seed(root, "gla_load", "generated.gla", GeneratedSkeleton(3, 5).Bytes()) &&
       Seed(root, "glm_load", "chain3.glm", Chain3Mesh().Bytes()) &&

@@ -9,12 +9,14 @@
 #include "client/cl_local.h"
 #include "core/com_print.h"
 #include "server/test_sv_level.h"
+#include "support/menu_builder.h"
 #include "support/shader_builder.h"
 
 class ClTest : public SvLevelTest {
  protected:
   void SetUp() override {
     SvLevelTest::SetUp();
+    WriteMenuSet(tree.Path("baseroot/base"), QuietMenuSet());
     com_cl_running = Cvar_Get("cl_running", "0", CVAR_ROM);
     com_developer = Cvar_Get("developer", "0", 0);
     com_timescale = Cvar_Get("timescale", "1", CVAR_CHEAT);

@@ -68,13 +68,17 @@ TEST_F(MainTest, TheClockAddsFramesFractionsAndTheCaptureStep) {
 TEST_F(MainTest, UsersStartLazilyInOrderAndRestartWithTheVideo) {
   EXPECT_TRUE(rendererLog.empty()) << "nothing starts before the first frame";
   CL_Frame(10, 0);
-  EXPECT_EQ(rendererLog, (std::vector<std::string>{"BeginRegistration", "RegisterShaderNoMip gfx/2d/charsgrid_med",
-                                                   "RegisterShader white", "RegisterShader console"}));
+  // The renderer and the client's own pictures first, then the menus' start with theirs.
+  const std::vector<std::string> first(rendererLog.begin(), rendererLog.begin() + std::min<size_t>(rendererLog.size(), 5));
+  EXPECT_EQ(first, (std::vector<std::string>{"BeginRegistration", "RegisterShaderNoMip gfx/2d/charsgrid_med",
+                                             "RegisterShader white", "RegisterShader console", "RegisterShader white"}));
+  EXPECT_NE(std::find(rendererLog.begin(), rendererLog.end(), "RegisterShaderNoMip menu/art/unknownmap"),
+            rendererLog.end());
   EXPECT_TRUE(cls.rendererStarted && cls.soundStarted && cls.soundRegistered && cls.uiStarted);
   EXPECT_FALSE(cls.cgameStarted) << "no game is loading";
   EXPECT_EQ(cls.whiteShader, 2);
   EXPECT_EQ(cls.charSetShader, 3);
-  // The menu placeholder holds the keys once asked, so the main menu is not reopened.
+  // The main menu holds the keys once opened, so it is not reopened.
   EXPECT_TRUE(Key_GetCatcher() & CATCHER_MENUS);
 
   rendererLog.clear();

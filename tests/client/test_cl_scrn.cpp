@@ -55,7 +55,8 @@ TEST_F(ScreenTest, EachStateDrawsItsPicture) {
     const std::vector<std::string> names = ReNames();
     ASSERT_GE(names.size(), 3u);
     EXPECT_EQ(names.front(), "BeginFrame");
-    EXPECT_EQ(names[1], "ProcessDissolve");
+    // The state's picture (the connect screen's, the menus' registrations) comes before the dissolve.
+    EXPECT_NE(std::find(names.begin() + 1, names.end(), "ProcessDissolve"), names.end());
     EXPECT_EQ(names.back(), "EndFrame");
     EXPECT_TRUE(RecordingRe::Calls().back().null) << "no time counters without com_speeds";
   }
@@ -197,7 +198,9 @@ TEST_F(ScreenTest, TheDebugGraphDrawsTheNewestSampleAtTheRight) {
   RecordingRe::Calls().clear();
   cls.state = CONN_CONNECTED;
   SCR_UpdateScreen();
-  EXPECT_TRUE(RecordingRe::Named("DrawStretchPic").empty());
+  for (const ReCall& c : RecordingRe::Named("DrawStretchPic")) {
+    EXPECT_NE(c.args, Pic(0, 448, 640, 32, 0, 0, 0, 0, 0)) << "no graph strip";
+  }
 }
 
 TEST_F(ScreenTest, TheScreenshotIsTakenOnceInPlayWithoutConsoleOrMenu) {

@@ -17,6 +17,7 @@
 #include "core/cvar.h"
 #include "platform/platform.h"
 #include "support/level_builder.h"
+#include "support/menu_builder.h"
 #include "support/run_program.h"
 #include "support/savegame_builder.h"
 #include "support/shader_builder.h"
@@ -57,6 +58,7 @@ struct Fixture {
   explicit Fixture(const std::string& extra) {
     tree.Mkdir("home");
     WriteMinimalShaderScript(tree, "base");
+    WriteMenuSet(tree.Path("base"), QuietMenuSet());
     commandLine = "+set fs_basepath " + tree.Root() + " +set fs_homepath " + tree.Path("home") +
                   " " + extra;
   }
@@ -253,6 +255,7 @@ TEST_F(ProgramTest, StartsPrintsTheVersionAndQuitsCleanly) {
   TempTree tree;
   tree.Write("base/default.cfg", "set from_default 1\n");
   WriteMinimalShaderScript(tree, "base");
+  WriteMenuSet(tree.Path("base"), QuietMenuSet());
   tree.Mkdir("home");
   RunResult r = RunProgram({program, "+set", "fs_basepath", tree.Root(), "+set", "fs_homepath",
                      tree.Path("home"), "+set", "developer", "1", "+quit"});
@@ -271,6 +274,7 @@ void WriteLevelBase(const TempTree& tree) {
   tree.Write("base/default.cfg", "set from_default 1\n");
   tree.Write("base/maps/room.bsp", RoomLevel().Bytes());
   WriteMinimalShaderScript(tree, "base");
+  WriteMenuSet(tree.Path("base"), QuietMenuSet());
   std::ifstream module(std::string(HALVEX_GAME_MODULE_DIR) + "/full/vdgameppc.so", std::ios::binary);
   std::stringstream moduleBytes;
   moduleBytes << module.rdbuf();
@@ -321,6 +325,7 @@ TEST_F(ProgramTest, ABindingWrittenByOneStartIsReadByTheNext) {
   TempTree tree;
   tree.Write("base/default.cfg", "set from_default 1\n");
   WriteMinimalShaderScript(tree, "base");
+  WriteMenuSet(tree.Path("base"), QuietMenuSet());
   tree.Mkdir("home");
   const std::vector<std::string> start = {program, "+set", "fs_basepath", tree.Root(), "+set", "fs_homepath",
                                           tree.Path("home")};

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "support/menu_builder.h"
 #include "support/run_program.h"
 #include "support/shader_builder.h"
 #include "support/temp_tree.h"
@@ -19,6 +20,7 @@ TEST(GlSoundProgram, PlayWritesTheSoundIntoTheDiskDriversFile) {
   TempTree tree;
   tree.Write("base/default.cfg", "set from_default 1\n");
   WriteMinimalShaderScript(tree, "base");
+  WriteMenuSet(tree.Path("base"), QuietMenuSet());
   tree.Mkdir("home");
   // A tenth of a second of a pattern that silence and noise cannot produce by chance.
   std::vector<int16_t> samples(2205);

@@ -1,6 +1,11 @@
 // Menu list and menu file texts from the grammar: keyword lines in nested braced blocks.
 #include "support/menu_builder.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 MenuText& MenuText::Open(const std::string& keyword) {
   Line(keyword);
   Line("{");
@@ -29,6 +34,22 @@ std::string MenuListFile(const std::vector<std::string>& menuFiles) {
   std::string s = "{\n  loadmenu\n  {\n";
   for (const std::string& f : menuFiles) s += "    \"" + f + "\"\n";
   return s + "  }\n}\n";
+}
+
+MenuSet QuietMenuSet() {
+  MenuText m;
+  m.Open("menuDef").Line("name mainMenu").Line("rect 0 0 0 0").Close();
+  return {{"ui/menus.txt", MenuListFile({"ui/quiet.menu"})}, {"ui/quiet.menu", m.Text()}};
+}
+
+void WriteMenuSet(const std::string& directory, const MenuSet& set) {
+  for (const auto& [name, text] : set) {
+    const std::filesystem::path path = std::filesystem::path(directory) / name;
+    std::filesystem::create_directories(path.parent_path());
+    const std::filesystem::path temp = path.string() + "." + std::to_string(getpid()) + ".tmp";
+    std::ofstream(temp, std::ios::binary) << text;
+    std::filesystem::rename(temp, path);
+  }
 }
 
 MenuSet MinimalMenuSet() {

@@ -31,6 +31,13 @@ std::string MenuListFile(const std::vector<std::string>& menuFiles);
 // yes/no, a multi choice, a list box, a slider, an edit field, a key binding) and "second".
 MenuSet MinimalMenuSet();
 
+// The least an engine start needs: ui/menus.txt naming one file with an empty "mainMenu" that
+// covers nothing and draws nothing.
+MenuSet QuietMenuSet();
+// Writes a set below a directory (made as needed), each file whole or not at all, so programs
+// running side by side may write the same set into one place.
+void WriteMenuSet(const std::string& directory, const MenuSet& set);
+
 // Negative menu files.
 std::string EndOfFileInsideItemMenu();       // the text ends inside an item of "broken"
 std::string ManyMenusFile(int menus);        // that many one-item menus "menu0", "menu1", ...

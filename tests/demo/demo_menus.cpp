@@ -1,0 +1,23 @@
+// The demo's menus: the builders' start menu, whose button starts the demo level, over a
+// background picture of its own.
+#include "demo/demo_base.h"
+#include "support/image_builder.h"
+#include "support/menu_builder.h"
+
+bool WriteDemoMenus(const std::filesystem::path& base) {
+  const int w = 64, h = 64;
+  std::string rgba;
+  for (int y = 0; y < h; y++) {
+    for (int x = 0; x < w; x++) {
+      // A dark blue with a lighter band across the middle.
+      const bool band = y >= 28 && y < 36;
+      rgba += std::string{static_cast<char>(band ? 90 : 20), static_cast<char>(band ? 110 : 30),
+                          static_cast<char>(band ? 160 : 70), static_cast<char>(255)};
+    }
+  }
+  if (!WriteDemoFile(base / "gfx/menus/demo_back.tga", TgaOf(rgba, w, h, 2, 32, true))) return false;
+  for (const auto& [name, text] : StartMenuSet("demo", "gfx/menus/demo_back", "demo")) {
+    if (!WriteDemoFile(base / name, text)) return false;
+  }
+  return true;
+}
