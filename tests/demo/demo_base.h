@@ -13,3 +13,5 @@ bool WriteDemoCharacter(const std::filesystem::path& base);
 bool WriteDemoFonts(const std::filesystem::path& base);
 // The MD3 prop: the crate, its shader and picture.
 bool WriteDemoProps(const std::filesystem::path& base);
+// The demo's menus: ui/menus.txt, the main menu and its background.
+bool WriteDemoMenus(const std::filesystem::path& base);

@@ -42,6 +42,38 @@ MenuSet QuietMenuSet() {
   return {{"ui/menus.txt", MenuListFile({"ui/quiet.menu"})}, {"ui/quiet.menu", m.Text()}};
 }
 
+MenuSet StartMenuSet(const std::string& font, const std::string& background, const std::string& level) {
+  MenuText m;
+  m.Open("assetGlobalDef").Line("mediumFont \"" + font + "\" 16").Close();
+  m.Open("menuDef")
+      .Line("name mainMenu")
+      .Line("fullscreen 1")
+      .Line("rect 0 0 640 480")
+      .Line("visible 1")
+      .Line("backcolor 1 1 1 1")
+      .Line("background \"" + background + "\"");
+  m.Open("itemDef")
+      .Line("name start")
+      .Line("type ITEM_TYPE_BUTTON")
+      .Line("rect 240 300 160 40")
+      .Line("style WINDOW_STYLE_FILLED")
+      .Line("backcolor 0.2 0.3 0.6 1")
+      .Line("border 1")
+      .Line("bordersize 2")
+      .Line("bordercolor 1 1 1 1")
+      .Line("forecolor 1 1 0 1")
+      .Line("text \"Start\"")
+      .Line("textscale 1")
+      .Line("textalign ITEM_ALIGN_CENTER")
+      .Line("textalignx 80")
+      .Line("textaligny 8")
+      .Line("visible 1")
+      .Line("action { exec \"map " + level + "\" }")
+      .Close();
+  m.Close();
+  return {{"ui/menus.txt", MenuListFile({"ui/main.menu"})}, {"ui/main.menu", m.Text()}};
+}
+
 void WriteMenuSet(const std::string& directory, const MenuSet& set) {
   for (const auto& [name, text] : set) {
     const std::filesystem::path path = std::filesystem::path(directory) / name;

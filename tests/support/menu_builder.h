@@ -34,6 +34,10 @@ MenuSet MinimalMenuSet();
 // The least an engine start needs: ui/menus.txt naming one file with an empty "mainMenu" that
 // covers nothing and draws nothing.
 MenuSet QuietMenuSet();
+// A full-screen "mainMenu" over the picture background, with one button "Start" at
+// (240, 300, 160, 40): filled in (0.2, 0.3, 0.6), a white 2-unit border, its text centred in
+// font "font" at scale 1, and the action exec "map <level>".
+MenuSet StartMenuSet(const std::string& font, const std::string& background, const std::string& level);
 // Writes a set below a directory (made as needed), each file whole or not at all, so programs
 // running side by side may write the same set into one place.
 void WriteMenuSet(const std::string& directory, const MenuSet& set);
