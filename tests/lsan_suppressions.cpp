@@ -8,5 +8,7 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:swrast_dri.so\n"
          // The driver's code generator keeps what it builds on the first swap; once the
          // driver is unloaded its frames have no module name left, only the swap above them.
-         "leak:GLimp_EndFrame\n";
+         "leak:GLimp_EndFrame\n"
+         // The same for what it builds on the first draw of a batch (the menus' pictures).
+         "leak:RB_EndSurface\n";
 }
