@@ -29,15 +29,17 @@ mkdir -p "$demo/home" "$demo/Halvex"
 "$generator" "$demo/base"
 cp "$module" "$demo/Halvex/"
 
-# "map demo" spawns the level with the game module and the local client connects to it;
-# "wait 100" holds the rest of the command buffer for about 50 frames (the buffer runs twice a
-# frame), "play" sounds the demo's chime, "clientinfo" shows the client in the level
-# ("state: 7"), and after the chime has played "quit" ends the program with status 0.
+# The engine starts on the main menu; after about 50 frames ("wait 100": the buffer runs twice
+# a frame) the demo runs the menu's button command, "map demo", which spawns the level with the
+# game module, and the local client connects to it; "play" sounds the demo's chime,
+# "clientinfo" shows the client in the level ("state: 7"), and after the chime has played
+# "quit" ends the program with status 0.
 # The window opens on the display when there is one, otherwise on a virtual one.
 run=()
 if [ -z "${DISPLAY:-}" ]; then
   run=(xvfb-run -a -s "-screen 0 1024x768x24" env LIBGL_ALWAYS_SOFTWARE=1)
 fi
 exec "${run[@]}" "$program" +set fs_basepath "$demo" +set fs_homepath "$demo/home" +set developer 1 \
+  +wait 100 +echo "demo: the main menu is up, its button runs map demo" \
   +map demo +wait 100 +play sound/demo/chime +clientinfo +wait 100 \
   +echo "demo: frames ran, quitting" +quit
