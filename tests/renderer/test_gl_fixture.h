@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "renderer/tr_model.h"
 #include "renderer/tr_shader.h"
 #include "tests/renderer/test_tr_fixture.h"
 
@@ -90,6 +91,8 @@ class GlRenderer : public ::testing::Test {
     GlTestImages().clear();
     re->Shutdown(qtrue, qfalse);
     R_Images_Clear();  // a start that failed half way leaves its records to the fake zone
+    // The model-file cache outlives the renderer; its blocks must go before the fake zone's.
+    RE_RegisterModels_DeleteAll();
     fakeri::Reset();
     backEndData = nullptr;
   }

@@ -2,7 +2,6 @@
 // posed in a T and with its arms turned down, found at the screen places the pose puts it.
 #include <cstring>
 
-#include "renderer/tr_model.h"
 #include "skeletal/skeletal.h"
 #include "support/skeletal_builder.h"
 #include "tests/renderer/test_gl_fixture.h"
@@ -15,13 +14,7 @@ namespace {
 int Column(float y) { return static_cast<int>(160 - 1.6f * y); }
 int Row(float z) { return static_cast<int>(120 + 1.6f * (z - 20)); }
 
-// The model-file cache outlives the renderer; its blocks must go before the zone does.
-struct ModelCacheEmptiedAfter {
-  ~ModelCacheEmptiedAfter() { RE_RegisterModels_DeleteAll(); }
-};
-
 TEST_F(GlRenderer, SkeletalFigureInATAndBentPose) {
-  ModelCacheEmptiedAfter emptied;
   fakeri::Files()["models/test/figure.gla"] = FigureSkeleton().Bytes();
   fakeri::Files()["models/test/figure.glm"] = FigureMesh().Bytes();
   Start();
