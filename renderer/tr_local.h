@@ -785,7 +785,7 @@ void R_AddWorldSurfaces();
 void R_AddBrushModelSurfaces(trRefEntity_t* ent);
 void R_SetupEntityLighting(const trRefdef_t* refdef, trRefEntity_t* ent);
 
-// portal and mirror views (placeholder_portals.cpp)
+// portal and mirror views (tr_portal.cpp)
 bool R_MirrorViewBySurface(drawSurf_t* drawSurf, int entityNum);
 
 // view geometry (tr_view.cpp; the rest in tr_world.h)

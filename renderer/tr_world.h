@@ -118,3 +118,16 @@ void R_WorldNormalToEntity(const vec3_t world, vec3_t entity);
 void R_TransformModelToClip(const vec3_t src, const float* modelMatrix, const float* projectionMatrix,
                             vec4_t eye, vec4_t dst);
 void R_TransformClipToWindow(const vec4_t clip, const viewParms_t* view, vec4_t normalized, vec4_t window);
+
+// ---- portal and mirror views (tr_portal.cpp) -------------------------------------------------
+
+// The plane of a surface in its entity's frame: a face's stored plane, the plane through the
+// first points of the other kinds, or (1, 0, 0) at 0.
+void R_PlaneForSurface(surfaceType_t* surfType, cplane_t* plane);
+// The frames a portal-surface entity near the surface's plane gives: the surface's and the
+// camera's; false when there is none.
+bool R_GetPortalOrientations(const drawSurf_t* drawSurf, int entityNum, orientation_t* surface,
+                             orientation_t* camera, vec3_t pvsOrigin, int* isMirror);
+// A point or direction carried from the surface frame to the camera frame.
+void R_MirrorPoint(const vec3_t in, const orientation_t* surface, const orientation_t* camera, vec3_t out);
+void R_MirrorVector(const vec3_t in, const orientation_t* surface, const orientation_t* camera, vec3_t out);
