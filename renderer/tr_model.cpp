@@ -161,6 +161,8 @@ qhandle_t RE_RegisterModel(const char* name) {
   return handle;
 }
 
+qhandle_t R_FindModelHandle(const char* name) { return FindInHash(name); }
+
 model_t* R_GetModelByHandle(qhandle_t handle) {
   if (handle < 1 || handle >= tr.numModels) return tr.models[0];
   return tr.models[handle];

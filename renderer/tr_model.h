@@ -14,6 +14,8 @@
 #define MAX_MOD_KNOWN 1024
 
 qhandle_t RE_RegisterModel(const char* name);
+// The handle a name was registered under, or -1; nothing is loaded.
+qhandle_t R_FindModelHandle(const char* name);
 // A new zeroed model appended to the table; null when the table is full.
 model_t* R_AllocModel();
 void RE_InsertModelIntoHash(const char* name, model_t* mod);

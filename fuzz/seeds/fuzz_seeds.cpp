@@ -11,6 +11,8 @@
 #include "support/font_builder.h"
 #include "support/image_builder.h"
 #include "support/level_builder.h"
+#include "renderer/tr_weather.h"
+#include "support/fake_refimport.h"
 #include "support/md3_builder.h"
 #include "support/menu_builder.h"
 #include "support/mp3_builder.h"
@@ -57,6 +59,22 @@ std::string DataFirstWav() {
   spec.samples = Pcm16({1, -1, 2, -2});
   spec.dataBeforeFmt = true;
   return WavBytes(spec);
+}
+
+// A cache file for the fuzz target's two zones, written by the renderer's own writer.
+std::string WeatherCacheSeed() {
+  fakeri::Reset();
+  ri = fakeri::Table();
+  COutside_Reset();
+  vec3_t mins = {-256, -256, 0}, maxs = {256, 256, 256};
+  R_AddWeatherZone(mins, maxs);
+  vec3_t mins2 = {300, 0, 0}, maxs2 = {400, 64, 2048};
+  R_AddWeatherZone(mins2, maxs2);
+  mOutside.zones[0].bits[3] = 0x5;
+  const std::string bytes = WE_CacheFileBytes(1234);
+  COutside_Reset();
+  fakeri::FreeAll();
+  return bytes;
 }
 
 std::string Savegame() {
@@ -130,6 +148,7 @@ int main(int argc, char** argv) {
       Seed(root, "cm_load", "minimal.bsp", MinimalLevel(3).Bytes()) &&
       Seed(root, "savegame", "seed.sav", Savegame()) &&
       Seed(root, "model_md3", "square.md3", SquareModel(3).Bytes()) &&
+      Seed(root, "weather_cache", "two_zones.weather", WeatherCacheSeed()) &&
       Seed(root, "skin_parse", "default.skin", "head,models/h.tga\ntag_head\n\"torso_off\",*off\n// c\nlegs_off,models/l\n") &&
       Seed(root, "shader_parse", "generated.shader", GeneratedShaderScript("textures/gen", 0, 40)) &&
       Seed(root, "shader_registry", "generated.shader", GeneratedShaderScript("textures/gen", 0, 24)) &&

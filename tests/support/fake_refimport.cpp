@@ -169,8 +169,30 @@ int Read(void* buffer, int len, fileHandle_t f) {
   return static_cast<int>(n);
 }
 
+// Files opened for writing: the name and the bytes so far; closing one stores it.
+std::map<fileHandle_t, std::pair<std::string, std::string>> writtenFiles;
+bool writesFail;
+
+fileHandle_t FOpenFileWrite(const char* name, qboolean) {
+  if (writesFail) return 0;
+  const fileHandle_t f = nextHandle++;
+  writtenFiles[f] = {name, ""};
+  return f;
+}
+
+int Write(const void* buffer, int len, fileHandle_t f) {
+  auto it = writtenFiles.find(f);
+  if (it == writtenFiles.end()) throw RefError{ERR_FATAL, "FS_Write: not a file open for writing"};
+  it->second.second.append(static_cast<const char*>(buffer), len < 0 ? 0 : len);
+  return len;
+}
+
 void FCloseFile(fileHandle_t f) {
-  if (!openFiles.erase(f)) throw RefError{ERR_FATAL, "FS_FCloseFile: not an open file"};
+  if (openFiles.erase(f)) return;
+  auto it = writtenFiles.find(f);
+  if (it == writtenFiles.end()) throw RefError{ERR_FATAL, "FS_FCloseFile: not an open file"};
+  files[it->second.first] = it->second.second;
+  writtenFiles.erase(it);
 }
 
 int PDStore(const char* name, void*, unsigned int) {
@@ -190,7 +212,8 @@ void NoInput() {}
 }  // namespace
 
 int FileReads() { return reads; }
-int OpenFiles() { return static_cast<int>(openFiles.size()); }
+int OpenFiles() { return static_cast<int>(openFiles.size() + writtenFiles.size()); }
+void SetWritesFail(bool fail) { writesFail = fail; }
 
 int Reads(const std::string& path) {
   auto it = readsByPath.find(path);
@@ -231,6 +254,8 @@ rendererImport_t Table() {
   t.FS_FOpenFileRead = FOpenFileRead;
   t.FS_Read = Read;
   t.FS_FCloseFile = FCloseFile;
+  t.FS_FOpenFileWrite = FOpenFileWrite;
+  t.FS_Write = Write;
   t.CM_CullWorldBox = CullWorldBox;
   t.IN_Init = InitInput;
   t.IN_Shutdown = NoInput;
@@ -246,6 +271,8 @@ void Reset() {
   files.clear();
   stored.clear();
   openFiles.clear();
+  writtenFiles.clear();
+  writesFail = false;
   reads = 0;
   readsByPath.clear();
   lowMemory = false;

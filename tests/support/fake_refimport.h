@@ -35,6 +35,8 @@ void AdvanceMilliseconds(int msec);
 // Whole-file reads and opens of files that exist, and files opened and not closed.
 int FileReads();
 int OpenFiles();
+// Files opened for writing are stored in Files() when closed, unless writes are set to fail.
+void SetWritesFail(bool fail);
 // Files FS_ReadFile and FS_FOpenFileRead find, by path.
 std::map<std::string, std::string>& Files();
 // How often a path was asked for with FS_ReadFile or FS_FOpenFileRead since the last Reset,
