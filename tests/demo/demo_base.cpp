@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
       WriteDemoMenus(base) &&
       WriteDemoFile(base / "autoexec_sp.cfg",
                 "// Run after the user's configuration.\necho \"demo: autoexec_sp.cfg ran\"\n") &&
-      WriteDemoFonts(base);
+      WriteDemoFonts(base) &&
+      WriteDemoSky(base);
   if (!ok) {
     std::fprintf(stderr, "demo_base: could not write below %s\n", argv[1]);
     return 1;

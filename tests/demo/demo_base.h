@@ -15,3 +15,5 @@ bool WriteDemoFonts(const std::filesystem::path& base);
 bool WriteDemoProps(const std::filesystem::path& base);
 // The demo's menus: ui/menus.txt, the main menu and its background.
 bool WriteDemoMenus(const std::filesystem::path& base);
+// The sky box and its clouds, and the mirror shader.
+bool WriteDemoSky(const std::filesystem::path& base);
