@@ -503,3 +503,26 @@ TEST_F(Fonts, ABuildScriptTouchesTheForeignFontsOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The real registry answers 0 for a picture it cannot find.
+qhandle_t NoPages(const char* name) { return strstr(name, "_1024_") ? 0 : 42; }
+
+TEST_F(Fonts, MissingGlyphPagesLeaveTheFontsOwnGlyphs) {
+  fontDraw.RegisterShaderNoMip = NoPages;
+  AddFont("f", GridFont(20));
+  const int handle = RE_RegisterFont("f");
+  Language("korean");
+  CFontInfo* font = GetFont(handle);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->pageShaders[0], 0);
+  EXPECT_EQ(font->GetCollapsedAsianCode(0xB0A1), 0);
+  int shader = 0;
+  EXPECT_EQ(font->GetLetter(0xB0A1, &shader), &font->glyphs[0xA1]);
+  EXPECT_EQ(shader, 42);
+  // Measured as the byte's own glyph, at the Asian scale of the codes above 255.
+  EXPECT_EQ(RE_Font_StrLenPixels("\xB0\xA1", handle, 1.0f), kGridAdvance * 3 / 4);
+}
+
+}  // namespace
