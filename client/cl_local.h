@@ -186,7 +186,7 @@ intptr_t CL_CgameSystemCalls(intptr_t* args);
 // ---- cl_ref.cpp -----------------------------------------------------------------------------
 void CL_InitRef();
 void CL_RefPrintf(int printLevel, const char* fmt, ...) Q_PRINTF_LIKE(2, 3);
-// Fills the 62 slots handed to GetRefAPI.
+// Fills the 63 slots handed to GetRefAPI.
 void CL_FillRendererImports(rendererImport_t* ri);
 
 // ---- cl_keys.cpp ----------------------------------------------------------------------------

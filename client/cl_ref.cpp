@@ -17,6 +17,7 @@ CMiniHeap* GetT2VertSpaceServer() { return T2VertSpaceServer; }
 void* get_gpvCachedMapDiskImage() { return gpvCachedMapDiskImage; }
 char* get_gsCachedMapDiskImage() { return gsCachedMapDiskImage; }
 int* get_gbUsingCachedMapDataRightNow() { return &gbUsingCachedMapDataRightNow; }
+int get_giCachedMapDiskImageLength() { return gpvCachedMapDiskImage ? giCachedMapDiskImageLength : 0; }
 int* get_gbAlreadyDoingLoad() { return &gbAlreadyDoingLoad; }
 int get_com_frameTime() { return com_frameTime; }
 
@@ -98,6 +99,7 @@ void CL_FillRendererImports(rendererImport_t* ri) {
   ri->get_gpvCachedMapDiskImage = get_gpvCachedMapDiskImage;
   ri->get_gsCachedMapDiskImage = get_gsCachedMapDiskImage;
   ri->get_gbUsingCachedMapDataRightNow = get_gbUsingCachedMapDataRightNow;
+  ri->get_giCachedMapDiskImageLength = get_giCachedMapDiskImageLength;
   ri->get_gbAlreadyDoingLoad = get_gbAlreadyDoingLoad;
   ri->get_com_frameTime = get_com_frameTime;
 }

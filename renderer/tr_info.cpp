@@ -11,16 +11,16 @@ const char* const compressionNames[] = {"None", "GL_S3_s3tc", "GL_EXT_texture_co
 const char* EnabledText(bool on) { return on ? "enabled" : "disabled"; }
 
 // The world's global fog, or null after saying why there is none.
-fog_t* GlobalFog(const char* command) {
+worldFog_t* GlobalFog(const char* command) {
   if (!tr.world) {
     ri.Printf(PRINT_ALL, "%s: World is not initialized\n", command);
     return nullptr;
   }
-  if (tr.world->globalFog == -1) {
+  if (tr.world->globalFogIndex == -1) {
     ri.Printf(PRINT_ALL, "%s: World does not have a global fog\n", command);
     return nullptr;
   }
-  return &tr.world->fogs[tr.world->globalFog];
+  return &tr.world->fogs[tr.world->globalFogIndex];
 }
 
 }  // namespace
@@ -98,18 +98,18 @@ void GfxInfo_f() {
     ri.Printf(PRINT_ALL, "Display refresh set to %d\n", r_displayRefresh->integer);
   }
   if (tr.world) {
-    ri.Printf(PRINT_ALL, "Light Grid size set to (%.2f %.2f %.2f)\n", tr.world->lightGridSize[0],
-              tr.world->lightGridSize[1], tr.world->lightGridSize[2]);
+    ri.Printf(PRINT_ALL, "Light Grid size set to (%.2f %.2f %.2f)\n", tr.world->gridCellSize[0],
+              tr.world->gridCellSize[1], tr.world->gridCellSize[2]);
   }
 }
 
 void R_AtiHackToggle_f() { g_bTextureRectangleHack = !g_bTextureRectangleHack; }
 
 void R_FogDistance_f() {
-  fog_t* fog = GlobalFog("R_FogDistance_f");
+  worldFog_t* fog = GlobalFog("R_FogDistance_f");
   if (!fog) return;
   if (ri.Cmd_Argc() == 1) {
-    ri.Printf(PRINT_ALL, "R_FogDistance_f: Current Distance: %.0f\n", 1.0f / (8.0f * fog->tcScale));
+    ri.Printf(PRINT_ALL, "R_FogDistance_f: Current Distance: %.0f\n", 1.0f / (8.0f * fog->texCoordScale));
     return;
   }
   if (ri.Cmd_Argc() != 2) {
@@ -118,16 +118,16 @@ void R_FogDistance_f() {
   }
   float distance = static_cast<float>(std::atof(ri.Cmd_Argv(1)));
   if (distance < 1.0f) distance = 1.0f;
-  fog->parms.depthForOpaque = distance;
-  fog->tcScale = 1.0f / (distance * 8.0f);
+  fog->opaqueDistance = distance;
+  fog->texCoordScale = 1.0f / (distance * 8.0f);
 }
 
 void R_FogColor_f() {
-  fog_t* fog = GlobalFog("R_FogColor_f");
+  worldFog_t* fog = GlobalFog("R_FogColor_f");
   if (!fog) return;
   if (ri.Cmd_Argc() == 1) {
     byte c[4];
-    std::memcpy(c, &fog->colorInt, 4);
+    std::memcpy(c, &fog->packedColor, 4);
     ri.Printf(PRINT_ALL, "R_FogColor_f: Current Color: %0f %0f %0f\n", c[0] / 255.0f, c[1] / 255.0f,
               c[2] / 255.0f);
     return;
@@ -136,8 +136,8 @@ void R_FogColor_f() {
     ri.Printf(PRINT_ALL, "R_FogColor_f: Invalid number of arguments to set color\n");
     return;
   }
-  for (int i = 0; i < 3; i++) fog->parms.color[i] = static_cast<float>(std::atof(ri.Cmd_Argv(i + 1)));
-  fog->colorInt = ColorBytes4(fog->parms.color[0] * tr.identityLight,
-                              fog->parms.color[1] * tr.identityLight,
-                              fog->parms.color[2] * tr.identityLight, 1.0f);
+  for (int i = 0; i < 3; i++) fog->color[i] = static_cast<float>(std::atof(ri.Cmd_Argv(i + 1)));
+  fog->packedColor = ColorBytes4(fog->color[0] * tr.identityLight,
+                              fog->color[1] * tr.identityLight,
+                              fog->color[2] * tr.identityLight, 1.0f);
 }

@@ -10,6 +10,7 @@
 #include "renderer/renderer.h"
 #include "renderer/tr_cvars.h"
 #include "renderer/tr_gl.h"
+#include "shared/bsp_file.h"
 #include "shared/tr_public.h"
 
 // ---- the window layer, as the renderer reaches it -------------------------------------------
@@ -317,25 +318,65 @@ typedef struct model_s {
   byte isInstanceSubmodel;
 } model_t;
 
+// A fog volume of a world. Slot 0 of a world's fogs stands for no fog.
 typedef struct {
-  uint32_t colorInt;
-  float tcScale;
-  struct {
-    vec3_t color;
-    float depthForOpaque;
-  } parms;
-  bool hasSurface;  // a visible side bounds the fog
-  float surface[4];  // its plane: normal and distance
-  vec3_t bounds[2];  // of its brush
-} fog_t;
+  int brushNumber;  // -1 the global fog
+  vec3_t bounds[2];
+  uint32_t packedColor;  // the colour as four bytes, alpha 255
+  float texCoordScale;
+  vec3_t color;
+  float opaqueDistance;
+  int hasVisibleSide;  // a visible side bounds the fog
+  float visiblePlane[4];  // its plane, facing into the fog: normal and distance
+} worldFog_t;
 
-// A loaded world, as far as this part of the renderer reads it.
+struct mnode_s;
+struct msurface_s;
+struct bmodel_s;
+
+// A loaded world: the main level or a bsp instance beside it.
 typedef struct {
   char name[MAX_QPATH];
-  int numfogs;
-  fog_t* fogs;  // numfogs + 1 records: the last is the goggle fog
-  int globalFog;  // -1 none
-  vec3_t lightGridSize;
+  char baseName[MAX_QPATH];
+
+  int numShaders;
+  bspShader_t* shaders;  // the file's shader records, flags in host order
+
+  struct bmodel_s* bmodels;
+  int numBModels;
+
+  int numPlanes;
+  cplane_t* planes;
+
+  int numNodes;  // inner nodes and leafs
+  int numInnerNodes;
+  struct mnode_s* nodes;  // the inner nodes, then the leafs
+
+  int numSurfaces;
+  struct msurface_s* surfaces;
+
+  int numLeafSurfaces;
+  struct msurface_s** leafSurfaces;
+
+  int numFogs;  // slot 0 and the file's fogs; the array has a spare slot after them
+  worldFog_t* fogs;
+  int globalFogIndex;  // -1 none
+
+  int firstLightmap;
+
+  vec3_t gridOrigin;
+  vec3_t gridCellSize;
+  vec3_t gridInverseCellSize;
+  int gridCounts[3];
+  byte* gridPoints;  // 30-byte records; null when the level is lit without the grid
+  int numGridPoints;
+  unsigned short* gridIndex;
+  int numGridCells;
+
+  int numClusters;
+  int clusterBytes;
+  const byte* vis;  // null without visibility rows
+  byte* allVisible;
 } world_t;
 
 // ---- the renderer's global state -------------------------------------------------------------
@@ -378,6 +419,7 @@ typedef struct {
   shader_t* sortedShaders[MAX_SHADERS];
   int shaderOverflowCount;  // registrations refused for a full registry
   char worldPath[MAX_QPATH];  // the loaded level's name without extension, empty without one
+  const byte* sharedVisRows;  // visibility rows handed over by the collision model
 
   struct model_s* models[1024];  // by handle
   int numModels;
@@ -779,11 +821,19 @@ void R_GenerateDrawSurfs();
 void R_DebugPolygon(int color, int numPoints, float* points);
 void R_DebugGraphics();
 
-// the world walk (placeholder_world.cpp)
+// the world (tr_bsp*.cpp, tr_world.cpp, tr_light.cpp; the rest in tr_world.h)
+void RE_LoadWorldMap(const char* name);
+void RE_LoadWorldMap_Actual(const char* name, world_t* target, int instance);
+void RE_SetWorldVisData(const byte* vis);
+extern world_t s_worldData;
 void R_TransformDlights(int count, dlight_t* dl, orientationr_t* orient);
 void R_AddWorldSurfaces();
 void R_AddBrushModelSurfaces(trRefEntity_t* ent);
 void R_SetupEntityLighting(const trRefdef_t* refdef, trRefEntity_t* ent);
+qboolean RE_GetLighting(const vec3_t point, vec3_t ambientLight, vec3_t directedLight, vec3_t lightDir);
+
+// decal marks (placeholder_world.cpp)
+void R_FillMarkSlots(rendererExport_t* re);
 
 // portal and mirror views (tr_portal.cpp)
 bool R_MirrorViewBySurface(drawSurf_t* drawSurf, int entityNum);

@@ -38,7 +38,7 @@ void R_RadixSort(drawSurf_t* source, int size) {
 }
 
 void R_AddDrawSurf(surfaceType_t* surface, shader_t* shader, int fogIndex, int dlightMap) {
-  if (tr.refdef.gogglesActive) fogIndex = tr.world ? tr.world->numfogs : 0;
+  if (tr.refdef.gogglesActive) fogIndex = tr.world ? tr.world->numFogs : 0;
   if ((shader->surfaceFlags & SURF_FORCESIGHT) && !(tr.refdef.viewFlags & VIEWFLAG_FORCE_SIGHT)) return;
   // A full list keeps what it has: later surfaces would overwrite this frame's earlier views.
   if (tr.refdef.numDrawSurfs >= MAX_DRAWSURFS) return;

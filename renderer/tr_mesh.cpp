@@ -62,7 +62,7 @@ int CullModel(const md3Header_t* md3, const trRefEntity_t* ent) {
 
 int FogOf(const md3Header_t* md3, const trRefEntity_t* ent) {
   if (tr.refdef.viewFlags & VIEWFLAG_NO_WORLD) return 0;
-  if (tr.refdef.gogglesActive) return tr.world ? tr.world->numfogs : 0;
+  if (tr.refdef.gogglesActive) return tr.world ? tr.world->numFogs : 0;
   const md3Frame_t* frame = FrameOf(md3, ent->entity.frame);
   vec3_t bounds[2];
   for (int i = 0; i < 3; i++) {

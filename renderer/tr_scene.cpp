@@ -59,21 +59,21 @@ void RE_ClearScene() {
 }
 
 bool R_FogParmsMatch(int fog1, int fog2) {
-  const fog_t& a = tr.world->fogs[fog1];
-  const fog_t& b = tr.world->fogs[fog2];
-  return a.parms.color[0] == b.parms.color[0] && a.parms.color[1] == b.parms.color[1];
+  const worldFog_t& a = tr.world->fogs[fog1];
+  const worldFog_t& b = tr.world->fogs[fog2];
+  return a.color[0] == b.color[0] && a.color[1] == b.color[1];
 }
 
 int R_FogForBounds(const vec3_t bounds[2]) {
-  if (!tr.world || tr.world->numfogs <= 1) return 0;
+  if (!tr.world || tr.world->numFogs <= 1) return 0;
   const int viewFog = tr.refdef.viewFogIndex;
   int partial = 0;
-  for (int i = 1; i < tr.world->numfogs; i++) {
-    const fog_t& fog = tr.world->fogs[i];
+  for (int i = 1; i < tr.world->numFogs; i++) {
+    const worldFog_t& fog = tr.world->fogs[i];
     if (BoundsInside(bounds, fog.bounds)) return i;
     if (PointInside(bounds[0], fog.bounds) || PointInside(bounds[1], fog.bounds)) {
       // A box across a fog's edge takes the fog the eye is in, or one that looks the same.
-      if (i == viewFog || (viewFog > 0 && viewFog < tr.world->numfogs && R_FogParmsMatch(viewFog, i))) {
+      if (i == viewFog || (viewFog > 0 && viewFog < tr.world->numFogs && R_FogParmsMatch(viewFog, i))) {
         return i;
       }
       if (!partial) partial = i;
@@ -84,7 +84,7 @@ int R_FogForBounds(const vec3_t bounds[2]) {
 
 int R_SpriteFogNum(const trRefEntity_t* ent) {
   if (tr.refdef.viewFlags & VIEWFLAG_NO_WORLD) return 0;
-  if (tr.refdef.gogglesActive) return tr.world ? tr.world->numfogs : 0;
+  if (tr.refdef.gogglesActive) return tr.world ? tr.world->numFogs : 0;
   vec3_t bounds[2];
   for (int k = 0; k < 3; k++) {
     bounds[0][k] = ent->entity.origin[k] - ent->entity.radius;
@@ -95,9 +95,9 @@ int R_SpriteFogNum(const trRefEntity_t* ent) {
 
 void R_SetViewFogIndex() {
   tr.refdef.viewFogIndex = 0;
-  if (!tr.world || tr.world->numfogs <= 1) return;
+  if (!tr.world || tr.world->numFogs <= 1) return;
   if (!(ri.SV_PointContents(tr.refdef.viewOrigin, 0) & CONTENTS_FOG)) return;
-  for (int i = 1; i < tr.world->numfogs; i++) {
+  for (int i = 1; i < tr.world->numFogs; i++) {
     if (PointInside(tr.refdef.viewOrigin, tr.world->fogs[i].bounds)) {
       tr.refdef.viewFogIndex = i;
       return;

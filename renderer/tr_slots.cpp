@@ -219,3 +219,4 @@ R_IMPORT_SLOT(get_gsCachedMapDiskImage, 58);
 R_IMPORT_SLOT(get_gbUsingCachedMapDataRightNow, 59);
 R_IMPORT_SLOT(get_gbAlreadyDoingLoad, 60);
 R_IMPORT_SLOT(get_com_frameTime, 61);
+R_IMPORT_SLOT(get_giCachedMapDiskImageLength, 62);

@@ -231,20 +231,20 @@ bool R_IsShaking(vec3_t pos) { return mOutside.shakeEnabled && COutside_TestPoin
 float R_IsOutsideCausingPain(vec3_t pos) { return mOutside.painAmount != 0 && COutside_TestPoint(pos) ? 1.0f : 0.0f; }
 
 bool R_SetTempGlobalFogColor(vec3_t color) {
-  if (!tr.world || tr.world->globalFog < 0) return true;
-  fog_t& fog = tr.world->fogs[tr.world->globalFog];
+  if (!tr.world || tr.world->globalFogIndex < 0) return true;
+  worldFog_t& fog = tr.world->fogs[tr.world->globalFogIndex];
   if (color[0] != 0 || color[1] != 0 || color[2] != 0) {
     if (!mOutside.tempFogActive) {
-      VectorCopy(fog.parms.color, mOutside.savedFogColor);
-      mOutside.savedFogColorPacked = fog.colorInt;
+      VectorCopy(fog.color, mOutside.savedFogColor);
+      mOutside.savedFogColorPacked = fog.packedColor;
       mOutside.tempFogActive = true;
     }
-    VectorCopy(color, fog.parms.color);
-    fog.colorInt = ColorBytes4(color[0] * tr.identityLight, color[1] * tr.identityLight, color[2] * tr.identityLight,
+    VectorCopy(color, fog.color);
+    fog.packedColor = ColorBytes4(color[0] * tr.identityLight, color[1] * tr.identityLight, color[2] * tr.identityLight,
                                1.0f);
   } else if (mOutside.tempFogActive) {
-    VectorCopy(mOutside.savedFogColor, fog.parms.color);
-    fog.colorInt = mOutside.savedFogColorPacked;
+    VectorCopy(mOutside.savedFogColor, fog.color);
+    fog.packedColor = mOutside.savedFogColorPacked;
     mOutside.tempFogActive = false;
   }
   return true;

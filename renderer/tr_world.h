@@ -1,6 +1,8 @@
-// The world's in-memory drawing records (vertices, curved-patch grids) and the view geometry
-// and culling the front end shares.
+// The world's in-memory records (tree, surfaces, curved-patch grids), the level loader's
+// units, the world walk and entity lighting, and the view geometry and culling they share.
 #pragma once
+
+#include <cstddef>
 
 #include "renderer/tr_local.h"
 
@@ -36,6 +38,11 @@ static_assert(sizeof(srfSurfaceFace_t) == 40);
 inline float* FacePoints(srfSurfaceFace_t* face) { return reinterpret_cast<float*>(face + 1); }
 inline int* FaceIndexes(srfSurfaceFace_t* face) {
   return reinterpret_cast<int*>(reinterpret_cast<byte*>(face) + face->indexOffset);
+}
+// The points as rows of VERTEXSIZE floats.
+typedef float facePoint_t[VERTEXSIZE];
+inline facePoint_t* FacePointRows(const srfSurfaceFace_t* face) {
+  return reinterpret_cast<facePoint_t*>(FacePoints(const_cast<srfSurfaceFace_t*>(face)));
 }
 
 // A triangle soup.
@@ -91,6 +98,69 @@ srfGridMesh_t* R_SubdividePatchToGrid(int width, int height, const drawVert_t* p
 void LerpDrawVert(const drawVert_t* a, const drawVert_t* b, drawVert_t* out);
 // Transposes the height x width region of a working grid in place.
 void Transpose(int width, int height, drawVert_t ctrl[MAX_GRID_SIZE][MAX_GRID_SIZE]);
+
+// ---- the world's records (tr_bsp*.cpp) ------------------------------------------------------
+
+// An inner node (contents -1) or a leaf (contents 0): one record for both.
+typedef struct mnode_s {
+  int contents;
+  int visStamp;  // equals tr.visCount while in the visible set
+  vec3_t mins, maxs;
+  struct mnode_s* parent;
+  // inner nodes
+  cplane_t* plane;
+  struct mnode_s* children[2];
+  // leafs
+  int cluster;
+  int area;
+  struct msurface_s** firstLeafSurface;
+  int numLeafSurfaces;
+} mnode_t;
+
+typedef struct msurface_s {
+  int viewStamp;  // equals tr.viewCount once visited in this view
+  shader_t* shader;
+  int fogNumber;  // into the world's fogs, 0 none
+  surfaceType_t* record;  // the surface record, which begins with its type
+} msurface_t;
+
+typedef struct bmodel_s {
+  vec3_t bounds[2];
+  msurface_t* firstSurface;
+  int numSurfaces;
+} bmodel_t;
+
+
+// Lightmaps are square pictures of this side.
+#define LIGHTMAP_SIZE 128
+#define LIGHTGRID_RECORD_BYTES 30
+
+// ---- the level loader's units -----------------------------------------------------------
+
+// Reads a whole level image into target (instance 0 the main world). Every count, offset and
+// index is checked against the image: a bad one is a drop error naming the file.
+void R_LoadWorldImage(const byte* image, int length, const char* name, world_t* target, int instance);
+// The lighting colour shift, on RGBA (alpha copied) or on RGB in place.
+void R_ColorShiftLightingBytes(const byte in[4], byte out[4]);
+void R_ColorShiftLightingBytes(byte inout[3]);
+// The worldspawn's settings: cull distance, ranged fog and light-grid cell size.
+void R_LoadEntities(const char* text, int length, world_t* w);
+
+// ---- the world walk (tr_world.cpp) --------------------------------------------------------
+
+mnode_t* R_PointInLeaf(const vec3_t p);
+void R_MarkLeaves();
+void R_RecursiveWorldNode(mnode_t* node, int planeBits, int dlightBits);
+int R_DlightSurface(msurface_t* surf, int dlightBits);
+void R_DlightBmodel(bmodel_t* bmodel, int noLight);
+qboolean R_inPVS(const vec3_t p1, const vec3_t p2);
+void RE_GetBModelVerts(int bmodelIndex, vec3_t* verts, vec3_t normal);
+float GetQuadArea(const vec3_t v1, const vec3_t v2, const vec3_t v3, const vec3_t v4);
+
+// ---- entity lighting (tr_light.cpp) ---------------------------------------------------------
+
+void R_SetupEntityLightingGrid(trRefEntity_t* ent);
+int R_LightForPoint(const vec3_t point, vec3_t ambientLight, vec3_t directedLight, vec3_t lightDir);
 
 // ---- view geometry and culling (tr_view.cpp) ---------------------------------------------
 

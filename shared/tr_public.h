@@ -341,8 +341,8 @@ static_assert(offsetof(rendererExport_t, TheTholk2InfoArray) == 71 * sizeof(void
 static_assert(offsetof(rendererExport_t, SetTime) == 140 * sizeof(void (*)()));
 static_assert(offsetof(rendererExport_t, unused148) == 148 * sizeof(void (*)()));
 
-// Engine services handed to the renderer's GetRefAPI, which copies the table: 62 slots in a
-// fixed order. The client fills it (client/cl_ref.cpp).
+// Engine services handed to the renderer's GetRefAPI, which copies the table: 63 slots in a
+// fixed order (the last one ours). The client fills it (client/cl_ref.cpp).
 typedef struct rendererImport_s {
   void (*Printf)(int printLevel, const char* fmt, ...) Q_PRINTF_LIKE(2, 3);  // 0: PRINT_*
   void (*Error)(int errorLevel, const char* fmt, ...) Q_PRINTF_LIKE(2, 3);  // 1: does not return
@@ -409,8 +409,10 @@ typedef struct rendererImport_s {
   int* (*get_gbUsingCachedMapDataRightNow)();  // 59
   int* (*get_gbAlreadyDoingLoad)();  // 60
   int (*get_com_frameTime)();  // 61
+  // 62: the byte length of the image of slot 57, so a reader of it can check its offsets
+  int (*get_giCachedMapDiskImageLength)();
 } rendererImport_t;
-static_assert(sizeof(rendererImport_t) == 62 * sizeof(void (*)()));
+static_assert(sizeof(rendererImport_t) == 63 * sizeof(void (*)()));
 static_assert(offsetof(rendererImport_t, FS_FileExists) == 32 * sizeof(void (*)()));
 static_assert(offsetof(rendererImport_t, get_com_frameTime) == 61 * sizeof(void (*)()));
 

@@ -146,6 +146,9 @@ int main(int argc, char** argv) {
       Seed(root, "cm_load", "room.bsp", RoomLevel().Bytes()) &&
       Seed(root, "cm_load", "patch.bsp", PatchLevel().Bytes()) &&
       Seed(root, "cm_load", "minimal.bsp", MinimalLevel(3).Bytes()) &&
+      Seed(root, "r_bsp_load", "room.bsp", RoomLevel().Bytes()) &&
+      Seed(root, "r_bsp_load", "drawing.bsp", DrawingLevel().Bytes()) &&
+      Seed(root, "r_bsp_load", "patch.bsp", PatchLevel().Bytes()) &&
       Seed(root, "savegame", "seed.sav", Savegame()) &&
       Seed(root, "model_md3", "square.md3", SquareModel(3).Bytes()) &&
       Seed(root, "weather_cache", "two_zones.weather", WeatherCacheSeed()) &&

@@ -187,11 +187,11 @@ const void* RB_DrawBuffer(const void* data) {
   if (RB_SceneHasLoadedWorld()) {
     world_t* world = tr.world;
     if (tr.refdef.viewFlags & VIEWFLAG_VISION_LIGHT) {
-      RB_ClearTo(world->fogs[world->numfogs].parms.color);
+      RB_ClearTo(world->fogs[world->numFogs].color);
       return After(cmd);
     }
-    if (world->globalFog != -1 && tr.sceneCount) {
-      RB_ClearTo(world->fogs[world->globalFog].parms.color);
+    if (world->globalFogIndex != -1 && tr.sceneCount) {
+      RB_ClearTo(world->fogs[world->globalFogIndex].color);
       return After(cmd);
     }
   }

@@ -115,13 +115,13 @@ void RE_LAGoggles() {
   if (!tr.world || !tr.world->fogs) return;
   tr.refdef.viewFlags |= VIEWFLAG_VISION_LIGHT | VIEWFLAG_VISION_IMAGES;
   tr.refdef.gogglesActive = 1;
-  fog_t* fog = &tr.world->fogs[tr.world->numfogs];
-  fog->parms.color[0] = 0.75f;
-  fog->parms.color[1] = 0.42f + 0.025f * (std::rand() * (1.0f / 2147483648.0f));
-  fog->parms.color[2] = 0.07f;
-  fog->parms.depthForOpaque = 10000;
-  fog->colorInt = ColorBytes4(fog->parms.color[0], fog->parms.color[1], fog->parms.color[2], 1.0f);
-  fog->tcScale = 2.0f / ((1.0f + 0.1f * std::cos(tr.refdef.floatTime)) * 10000.0f);
+  worldFog_t* fog = &tr.world->fogs[tr.world->numFogs];
+  fog->color[0] = 0.75f;
+  fog->color[1] = 0.42f + 0.025f * (std::rand() * (1.0f / 2147483648.0f));
+  fog->color[2] = 0.07f;
+  fog->opaqueDistance = 10000;
+  fog->packedColor = ColorBytes4(fog->color[0], fog->color[1], fog->color[2], 1.0f);
+  fog->texCoordScale = 2.0f / ((1.0f + 0.1f * std::cos(tr.refdef.floatTime)) * 10000.0f);
 }
 
 void RE_BeginFrame(stereoFrame_t stereoFrame) {

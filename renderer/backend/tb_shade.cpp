@@ -210,20 +210,20 @@ void RB_CalcDisintegrateColors(byte (*colors)[4], int rgbGen) {
 // ---- texture coordinates ----------------------------------------------------------------
 
 void RB_CalcFogTexCoords(float (*st)[2]) {
-  if (!tr.world || tess.fogNum < 0 || tess.fogNum > tr.world->numfogs) return;
-  const fog_t* fog = &tr.world->fogs[tess.fogNum];
+  if (!tr.world || tess.fogNum < 0 || tess.fogNum > tr.world->numFogs) return;
+  const worldFog_t* fog = &tr.world->fogs[tess.fogNum];
   const orientationr_t& o = backEnd.orient;
   const orientationr_t& view = backEnd.viewParms.orient;
   vec3_t local;
   VectorSubtract(o.origin, view.origin, local);
-  float distance[4] = {-o.modelMatrix[2] * fog->tcScale, -o.modelMatrix[6] * fog->tcScale,
-                       -o.modelMatrix[10] * fog->tcScale, DotProduct(local, view.axis[0]) * fog->tcScale};
+  float distance[4] = {-o.modelMatrix[2] * fog->texCoordScale, -o.modelMatrix[6] * fog->texCoordScale,
+                       -o.modelMatrix[10] * fog->texCoordScale, DotProduct(local, view.axis[0]) * fog->texCoordScale};
   distance[3] += 1.0f / 512;
   float depth[4] = {0, 0, 0, 0};
   float eyeT = 1;
-  if (fog->hasSurface) {
-    for (int k = 0; k < 3; k++) depth[k] = DotProduct(fog->surface, o.axis[k]);
-    depth[3] = DotProduct(o.origin, fog->surface) - fog->surface[3];
+  if (fog->hasVisibleSide) {
+    for (int k = 0; k < 3; k++) depth[k] = DotProduct(fog->visiblePlane, o.axis[k]);
+    depth[3] = DotProduct(o.origin, fog->visiblePlane) - fog->visiblePlane[3];
     eyeT = DotProduct(o.viewOrigin, depth) + depth[3];
   }
   for (int i = 0; i < tess.numVertexes; i++) {
@@ -355,8 +355,8 @@ void RB_ComputeColorsAs(const shaderStage_t* stage, int rgbGen, int alphaGen) {
     case CGEN_LIGHTING_DIFFUSE: RB_CalcDiffuseColor(colors); break;
     case CGEN_LIGHTING_DIFFUSE_ENTITY: RB_CalcDiffuseEntityColor(colors); break;
     case CGEN_FOG:
-      if (tr.world && tess.fogNum >= 0 && tess.fogNum <= tr.world->numfogs) {
-        for (int i = 0; i < n; i++) std::memcpy(colors[i], &tr.world->fogs[tess.fogNum].colorInt, 4);
+      if (tr.world && tess.fogNum >= 0 && tess.fogNum <= tr.world->numFogs) {
+        for (int i = 0; i < n; i++) std::memcpy(colors[i], &tr.world->fogs[tess.fogNum].packedColor, 4);
       }
       break;
     case CGEN_CONST:

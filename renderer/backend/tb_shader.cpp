@@ -26,16 +26,16 @@ int EntityFlags() { return Entity() ? Entity()->entity.renderFlags : 0; }
 bool IsShader(const shader_t* a, const shader_t* b) { return a && a == b; }
 
 // The fog of the batch, when it has one the world holds.
-const fog_t* BatchFog() {
-  if (!tess.fogNum || !tr.world || tess.fogNum < 0 || tess.fogNum > tr.world->numfogs) return nullptr;
+const worldFog_t* BatchFog() {
+  if (!tess.fogNum || !tr.world || tess.fogNum < 0 || tess.fogNum > tr.world->numFogs) return nullptr;
   return &tr.world->fogs[tess.fogNum];
 }
 
 // GL's own fog stands in for the fog pass for the world's global fog and the goggles' fog.
 bool UsesGLFog() {
-  const fog_t* fog = BatchFog();
+  const worldFog_t* fog = BatchFog();
   if (!fog || !tess.shader->fogPass || !r_drawfog || r_drawfog->integer != 2) return false;
-  return tess.fogNum == tr.world->globalFog || tess.fogNum == tr.world->numfogs;
+  return tess.fogNum == tr.world->globalFogIndex || tess.fogNum == tr.world->numFogs;
 }
 
 void SetGLFogColor(const float* rgb) {
@@ -43,8 +43,8 @@ void SetGLFogColor(const float* rgb) {
   qgl.Fogfv(GL_FOG_COLOR, color);
 }
 
-void SetupGLFog(const fog_t* fog) {
-  const float opaque = fog->parms.depthForOpaque;
+void SetupGLFog(const worldFog_t* fog) {
+  const float opaque = fog->opaqueDistance;
   const float ranged = tr.rangedFogValue;
   if (ranged == 0) {
     qgl.Fogi(GL_FOG_MODE, GL_EXP2);
@@ -65,7 +65,7 @@ void SetupGLFog(const fog_t* fog) {
     qgl.Fogf(GL_FOG_END, end);
   }
   static const float black[3] = {0, 0, 0};
-  SetGLFogColor(g_bRenderGlowingObjects ? black : fog->parms.color);
+  SetGLFogColor(g_bRenderGlowingObjects ? black : fog->color);
   qgl.Enable(GL_FOG);
 }
 
@@ -156,7 +156,7 @@ void DrawSingleTextured(const shaderStage_t* stage, uint32_t stateBits) {
   }
 }
 
-void IterateStagesGeneric(bool glFog, const fog_t* fog) {
+void IterateStagesGeneric(bool glFog, const worldFog_t* fog) {
   bool fogColorOverridden = false;
   for (int i = 0; i < tess.passCount && i < MAX_SHADER_STAGES; i++) {
     shaderStage_t* stage = tess.stages[i];
@@ -188,7 +188,7 @@ void IterateStagesGeneric(bool glFog, const fog_t* fog) {
         qgl.Fogfv(GL_FOG_COLOR, GLFogOverrideColors[stage->glFogColorOverride]);
         fogColorOverridden = true;
       } else if (fogColorOverridden) {
-        SetGLFogColor(fog->parms.color);
+        SetGLFogColor(fog->color);
         fogColorOverridden = false;
       }
     }
@@ -215,15 +215,15 @@ void IterateStagesGeneric(bool glFog, const fog_t* fog) {
       DrawSingleTextured(stage, stateBits);
     }
   }
-  if (fogColorOverridden) SetGLFogColor(fog->parms.color);
+  if (fogColorOverridden) SetGLFogColor(fog->color);
 }
 
-void DrawFogPass(const fog_t* fog) {
+void DrawFogPass(const worldFog_t* fog) {
   qgl.EnableClientState(GL_COLOR_ARRAY);
   qgl.ColorPointer(4, GL_UNSIGNED_BYTE, 0, tess.stageColors);
   qgl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
   qgl.TexCoordPointer(2, GL_FLOAT, 0, tess.stageTexCoords[0]);
-  for (int i = 0; i < tess.numVertexes; i++) std::memcpy(tess.stageColors[i], &fog->colorInt, 4);
+  for (int i = 0; i < tess.numVertexes; i++) std::memcpy(tess.stageColors[i], &fog->packedColor, 4);
   RB_CalcFogTexCoords(tess.stageTexCoords[0]);
   GL_Bind(tr.fogImage);
   if (tess.shader->fogPass == 1) {
@@ -393,7 +393,7 @@ void RB_StageIteratorGeneric() {
     qgl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
   }
 
-  const fog_t* fog = BatchFog();
+  const worldFog_t* fog = BatchFog();
   const bool glFog = UsesGLFog();
   if (glFog) SetupGLFog(fog);
 
@@ -407,7 +407,7 @@ void RB_StageIteratorGeneric() {
     }
   }
   if (fog && tr.world && r_drawfog && r_drawfog->integer && shader->fogPass &&
-      !(tess.fogNum == tr.world->globalFog && r_drawfog->integer == 2)) {
+      !(tess.fogNum == tr.world->globalFogIndex && r_drawfog->integer == 2)) {
     DrawFogPass(fog);
   }
   if (qgl.UnlockArraysEXT) {

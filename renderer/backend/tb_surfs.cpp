@@ -20,8 +20,8 @@ postRender_t g_postRenders[MAX_POST_RENDERS];
 int g_numPostRenders;
 
 void ClearColorFogOrGrey(bool hasWorld) {
-  if (hasWorld && tr.world && tr.world->globalFog != -1) {
-    const float* c = tr.world->fogs[tr.world->globalFog].parms.color;
+  if (hasWorld && tr.world && tr.world->globalFogIndex != -1) {
+    const float* c = tr.world->fogs[tr.world->globalFogIndex].color;
     qgl.ClearColor(c[0], c[1], c[2], 1);
   } else {
     qgl.ClearColor(0.3f, 0.3f, 0.3f, 1);
@@ -140,8 +140,8 @@ void RB_RenderDrawSurfList(drawSurf_t* drawSurfs, int numDrawSurfs) {
     clearBits |= GL_COLOR_BUFFER_BIT;
     ClearColorFogOrGrey(hasWorld);
   }
-  if (hasWorld && r_DynamicGlow->integer && !glowPass && tr.world && tr.world->globalFog != -1) {
-    const float* c = tr.world->fogs[tr.world->globalFog].parms.color;
+  if (hasWorld && r_DynamicGlow->integer && !glowPass && tr.world && tr.world->globalFogIndex != -1) {
+    const float* c = tr.world->fogs[tr.world->globalFogIndex].color;
     qgl.ClearColor(c[0], c[1], c[2], 1);
     clearBits |= GL_COLOR_BUFFER_BIT;
   }

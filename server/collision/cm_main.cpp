@@ -13,6 +13,7 @@ int CM_OrOfAllContentsFlagsInMap;
 
 void* gpvCachedMapDiskImage;
 char gsCachedMapDiskImage[MAX_QPATH];
+int giCachedMapDiskImageLength;
 int gbUsingCachedMapDataRightNow;
 
 cvar_t* cm_noAreas;
@@ -103,6 +104,7 @@ void CM_LoadMap_Actual(const char* path, int clientload, int* checksum, clipMap_
     gsCachedMapDiskImage[0] = 0;
     Z_MorphMallocTag(image, TAG_BSP_DISKIMAGE);
     gpvCachedMapDiskImage = image;
+    giCachedMapDiskImageLength = length;
   } else {
     cm = clipMap_t{};
     length = FS_ReadFile(path, &image);

@@ -41,6 +41,7 @@ void CM_DrawDebugSurface(void (*drawPoly)(int color, int numPoints, float* point
 // freed by it), the path it came from, and the flag that a world load is using it.
 extern void* gpvCachedMapDiskImage;
 extern char gsCachedMapDiskImage[MAX_QPATH];
+extern int giCachedMapDiskImageLength;  // bytes
 extern int gbUsingCachedMapDataRightNow;
 
 // ---- leafs, contents, visibility and areas (the world map) ------------------------------

@@ -119,7 +119,7 @@ TEST_F(MainTest, TheImportTableHoldsTheEngineServicesInOrder) {
   CL_FillRendererImports(&ri);
   using Fn = void (*)();
   const Fn* slots = reinterpret_cast<const Fn*>(&ri);
-  for (int i = 0; i < 62; i++) EXPECT_NE(slots[i], nullptr) << "slot " << i;
+  for (int i = 0; i < 63; i++) EXPECT_NE(slots[i], nullptr) << "slot " << i;
   struct Slot {
     int index;
     Fn expected;

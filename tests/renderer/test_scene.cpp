@@ -34,16 +34,16 @@ class Scene : public RendererTest {
 
   // A world with fog boxes (index 0 unused, the last slot the goggle fog).
   void UseFogs(const std::vector<std::pair<std::array<float, 6>, std::array<float, 3>>>& fogs) {
-    fogRecords.assign(fogs.size() + 2, fog_t{});
+    fogRecords.assign(fogs.size() + 2, worldFog_t{});
     for (size_t i = 0; i < fogs.size(); i++) {
-      fog_t& f = fogRecords[i + 1];
+      worldFog_t& f = fogRecords[i + 1];
       const auto& b = fogs[i].first;
       VectorSet(f.bounds[0], b[0], b[1], b[2]);
       VectorSet(f.bounds[1], b[3], b[4], b[5]);
-      VectorCopy(fogs[i].second.data(), f.parms.color);
+      VectorCopy(fogs[i].second.data(), f.color);
     }
     world = world_t{};
-    world.numfogs = static_cast<int>(fogs.size()) + 1;
+    world.numFogs = static_cast<int>(fogs.size()) + 1;
     world.fogs = fogRecords.data();
     tr.world = &world;
     Cvar_Set("r_drawworld", "0");  // a world of fogs alone has no tree to walk
@@ -76,7 +76,7 @@ class Scene : public RendererTest {
   }
 
   world_t world{};
-  std::vector<fog_t> fogRecords;
+  std::vector<worldFog_t> fogRecords;
 };
 
 TEST_F(Scene, FrameLimitsDropWhatDoesNotFit) {

@@ -432,15 +432,15 @@ TEST_F(ShadeTest, DisintegrationRings) {
 
 TEST_F(ShadeTest, FogCoordinatesWithTheEyeInsideAndOutside) {
   world_t world = {};
-  fog_t fogs[2] = {};
+  worldFog_t fogs[2] = {};
   world.fogs = fogs;
-  world.numfogs = 1;
+  world.numFogs = 1;
   tr.world = &world;
   tess.fogNum = 0;
-  fogs[0].tcScale = 0.001f;
-  fogs[0].hasSurface = true;
-  fogs[0].surface[2] = -1;
-  fogs[0].surface[3] = -100;  // the fog lies below z = 100
+  fogs[0].texCoordScale = 0.001f;
+  fogs[0].hasVisibleSide = true;
+  fogs[0].visiblePlane[2] = -1;
+  fogs[0].visiblePlane[3] = -100;  // the fog lies below z = 100
   for (int k = 0; k < 3; k++) backEnd.orient.axis[k][k] = 1;
   AddQuad(0, 0, 10);
   tess.xyz[3][2] = 150;

@@ -236,15 +236,15 @@ TEST_F(Commands, ClearColoursByRClear) {
 
 // A loaded world whose fogs are a global fog and the goggle fog after it.
 struct FoggedWorld {
-  fog_t fogs[2] = {};
+  worldFog_t fogs[2] = {};
   world_t world = {};
   FoggedWorld() {
-    world.numfogs = 1;
+    world.numFogs = 1;
     world.fogs = fogs;
-    world.globalFog = 0;
-    fogs[0].parms.color[0] = 0.25f;
-    fogs[0].parms.color[1] = 0.5f;
-    fogs[0].parms.color[2] = 0.75f;
+    world.globalFogIndex = 0;
+    fogs[0].color[0] = 0.25f;
+    fogs[0].color[1] = 0.5f;
+    fogs[0].color[2] = 0.75f;
     tr.world = &world;
     tr.worldLoaded = qtrue;
   }
@@ -268,15 +268,15 @@ TEST_F(Commands, AWorldsFogsComeBeforeRClear) {
   EXPECT_TRUE(tr.refdef.viewFlags & VIEWFLAG_VISION_LIGHT);
   EXPECT_TRUE(tr.refdef.viewFlags & VIEWFLAG_VISION_IMAGES);
   EXPECT_EQ(tr.refdef.gogglesActive, 1);
-  const fog_t& goggles = w.fogs[1];
-  EXPECT_EQ(goggles.parms.color[0], 0.75f);
-  EXPECT_GE(goggles.parms.color[1], 0.42f);
-  EXPECT_LT(goggles.parms.color[1], 0.445f);
-  EXPECT_EQ(goggles.parms.depthForOpaque, 10000.0f);
-  EXPECT_FLOAT_EQ(goggles.tcScale, 2.0f / (1.1f * 10000.0f));  // floatTime 0
+  const worldFog_t& goggles = w.fogs[1];
+  EXPECT_EQ(goggles.color[0], 0.75f);
+  EXPECT_GE(goggles.color[1], 0.42f);
+  EXPECT_LT(goggles.color[1], 0.445f);
+  EXPECT_EQ(goggles.opaqueDistance, 10000.0f);
+  EXPECT_FLOAT_EQ(goggles.texCoordScale, 2.0f / (1.1f * 10000.0f));  // floatTime 0
   re->BeginFrame(STEREO_CENTER);
   Flush();
-  EXPECT_GE(fakegl::Find(fakegl::Call("ClearColor", 0.75f, goggles.parms.color[1], 0.07f, 1.0f)), 0);
+  EXPECT_GE(fakegl::Find(fakegl::Call("ClearColor", 0.75f, goggles.color[1], 0.07f, 1.0f)), 0);
 }
 
 TEST_F(Commands, GogglesWithoutAWorldDoNothing) {

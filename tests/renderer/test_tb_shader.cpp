@@ -279,13 +279,13 @@ class FoggedTessellator : public Tessellator {
  protected:
   void SetUp() override {
     Tessellator::SetUp();
-    world.numfogs = 2;
+    world.numFogs = 2;
     world.fogs = fogs;
-    world.globalFog = 1;
-    fogs[1].parms.depthForOpaque = 100;
-    VectorSet(fogs[1].parms.color, 0.5f, 0.25f, 0);
-    fogs[1].colorInt = 0xff00408fu;
-    fogs[1].tcScale = 0.01f;
+    world.globalFogIndex = 1;
+    fogs[1].opaqueDistance = 100;
+    VectorSet(fogs[1].color, 0.5f, 0.25f, 0);
+    fogs[1].packedColor = 0xff00408fu;
+    fogs[1].texCoordScale = 0.01f;
     fogs[2] = fogs[1];
     tr.world = &world;
     tr.worldLoaded = qtrue;
@@ -294,7 +294,7 @@ class FoggedTessellator : public Tessellator {
     sh.fogPass = 1;
   }
   world_t world = {};
-  fog_t fogs[3] = {};
+  worldFog_t fogs[3] = {};
 };
 
 TEST_F(FoggedTessellator, TheGlobalFogIsGLFogOtherwiseAFogPassIsDrawn) {
@@ -320,7 +320,7 @@ TEST_F(FoggedTessellator, TheGlobalFogIsGLFogOtherwiseAFogPassIsDrawn) {
   const int bind = fakegl::Find(fakegl::Call("BindTexture", GL_TEXTURE_2D, 103u));
   ASSERT_GE(bind, 0);
   EXPECT_GT(fakegl::Find(fakegl::Call("DepthFunc", GL_EQUAL)), bind);
-  for (int k = 0; k < 4; k++) EXPECT_EQ(tess.stageColors[0][k], reinterpret_cast<const byte*>(&fogs[1].colorInt)[k]);
+  for (int k = 0; k < 4; k++) EXPECT_EQ(tess.stageColors[0][k], reinterpret_cast<const byte*>(&fogs[1].packedColor)[k]);
   Cvar_Set("r_drawfog", "2");
 }
 

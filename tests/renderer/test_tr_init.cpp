@@ -312,14 +312,14 @@ TEST_F(Init, ModeListNamesEveryMode) {
 
 // A world with one global fog and the goggle fog behind it.
 struct FogWorld {
-  fog_t fogs[2] = {};
+  worldFog_t fogs[2] = {};
   world_t world = {};
   FogWorld() {
-    world.numfogs = 1;
+    world.numFogs = 1;
     world.fogs = fogs;
-    world.globalFog = 0;
-    fogs[0].tcScale = 1.0f / (8 * 300);
-    fogs[0].colorInt = 0xff3366ccu;  // bytes cc 66 33 ff
+    world.globalFogIndex = 0;
+    fogs[0].texCoordScale = 1.0f / (8 * 300);
+    fogs[0].packedColor = 0xff3366ccu;  // bytes cc 66 33 ff
   }
 };
 
@@ -328,7 +328,7 @@ TEST_F(Init, FogCommandsNeedAWorldWithAGlobalFog) {
   std::string out = CapturePrints([] { Cmd_ExecuteString("r_fogDistance 100"); });
   EXPECT_EQ(out, "R_FogDistance_f: World is not initialized\n");
   FogWorld w;
-  w.world.globalFog = -1;
+  w.world.globalFogIndex = -1;
   tr.world = &w.world;
   out = CapturePrints([] { Cmd_ExecuteString("r_fogColor 1 1 1"); });
   EXPECT_EQ(out, "R_FogColor_f: World does not have a global fog\n");
@@ -343,18 +343,18 @@ TEST_F(Init, FogDistanceAndColor) {
   EXPECT_EQ(CapturePrints([] { Cmd_ExecuteString("r_fogDistance"); }),
             "R_FogDistance_f: Current Distance: 300\n");
   Cmd_ExecuteString("r_fogDistance 0.5");
-  EXPECT_EQ(w.fogs[0].parms.depthForOpaque, 1.0f);
-  EXPECT_EQ(w.fogs[0].tcScale, 0.125f);
+  EXPECT_EQ(w.fogs[0].opaqueDistance, 1.0f);
+  EXPECT_EQ(w.fogs[0].texCoordScale, 0.125f);
   Cmd_ExecuteString("r_fogDistance 64");
-  EXPECT_EQ(w.fogs[0].tcScale, 1.0f / 512);
+  EXPECT_EQ(w.fogs[0].texCoordScale, 1.0f / 512);
   EXPECT_EQ(CapturePrints([] { Cmd_ExecuteString("r_fogDistance 1 2"); }),
             "R_FogDistance_f: Invalid number of arguments to set distance\n");
 
   EXPECT_EQ(CapturePrints([] { Cmd_ExecuteString("r_fogColor"); }),
             "R_FogColor_f: Current Color: 0.800000 0.400000 0.200000\n");
   Cmd_ExecuteString("r_fogColor 1 0 0.5");
-  EXPECT_EQ(w.fogs[0].parms.color[2], 0.5f);
-  EXPECT_EQ(w.fogs[0].colorInt, ColorBytes4(1, 0, 0.5f, 1));
+  EXPECT_EQ(w.fogs[0].color[2], 0.5f);
+  EXPECT_EQ(w.fogs[0].packedColor, ColorBytes4(1, 0, 0.5f, 1));
   EXPECT_EQ(CapturePrints([] { Cmd_ExecuteString("r_fogColor 1 0"); }),
             "R_FogColor_f: Invalid number of arguments to set color\n");
   tr.world = nullptr;

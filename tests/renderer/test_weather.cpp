@@ -183,22 +183,22 @@ TEST_F(Weather, PainShakeAndTheTemporaryFogColour) {
   mOutside.shakeEnabled = true;
   EXPECT_TRUE(re->IsShaking(out));
 
-  fog_t fogs[3] = {};
-  VectorSet(fogs[1].parms.color, 0.2f, 0.3f, 0.4f);
-  fogs[1].colorInt = 0x11223344;
+  worldFog_t fogs[3] = {};
+  VectorSet(fogs[1].color, 0.2f, 0.3f, 0.4f);
+  fogs[1].packedColor = 0x11223344;
   world_t world{};
-  world.numfogs = 2;
+  world.numFogs = 2;
   world.fogs = fogs;
-  world.globalFog = 1;
+  world.globalFogIndex = 1;
   tr.world = &world;
   vec3_t red = {1, 0, 0}, black = {0, 0, 0};
   EXPECT_TRUE(re->SetTempGlobalFogColor(red));
-  EXPECT_EQ(fogs[1].parms.color[0], 1);
-  EXPECT_NE(fogs[1].colorInt, 0x11223344u);
+  EXPECT_EQ(fogs[1].color[0], 1);
+  EXPECT_NE(fogs[1].packedColor, 0x11223344u);
   EXPECT_TRUE(re->SetTempGlobalFogColor(red));
   EXPECT_TRUE(re->SetTempGlobalFogColor(black));
-  EXPECT_FLOAT_EQ(fogs[1].parms.color[0], 0.2f);  // the first saved colour comes back
-  EXPECT_EQ(fogs[1].colorInt, 0x11223344u);
+  EXPECT_FLOAT_EQ(fogs[1].color[0], 0.2f);  // the first saved colour comes back
+  EXPECT_EQ(fogs[1].packedColor, 0x11223344u);
 }
 
 TEST_F(Weather, WindRegionsDriftTowardTheirTargets) {

@@ -128,7 +128,7 @@ TEST_F(LoadMapTest, CorruptLevelsGiveTheirErrors) {
        "CMod_LoadSubmodels: funny lump size"},
       {"no models", [](LevelBuilder& b) { b.SetLumpData(LUMP_MODELS, ""); }, "Map with no models"},
       {"no nodes", [](LevelBuilder& b) { b.SetLumpData(LUMP_NODES, ""); }, "Map has no nodes"},
-      {"funny surfaces", [](LevelBuilder& b) { b.SetLumpData(LUMP_SURFACES, std::string(147, 0)); },
+      {"funny surfaces", [](LevelBuilder& b) { b.SetLumpData(LUMP_SURFACES, std::string(12 * 148 + 1, 0)); },
        "MOD_LoadBmodel: funny lump size"},
       {"visibility larger than its lump", [](LevelBuilder& b) { b.SetVisibility(2, 4, {1, 2, 3}); },
        "CM_LoadMap: maps/bad.bsp has bad visibility data (2 clusters of 4 bytes in 11)"},
@@ -149,17 +149,17 @@ TEST_F(LoadMapTest, CorruptLevelsGiveTheirErrors) {
       {"leaf brush range", [](LevelBuilder& b) { b.SetLumpData(LUMP_LEAFS, LeafRecord(0, 0, 0, 0, 5, 40)); },
        "CM_LoadMap: maps/bad.bsp: leaf 0 has a bad range (5, 40 of 11)"},
       {"leaf surface range", [](LevelBuilder& b) { b.SetLumpData(LUMP_LEAFS, LeafRecord(0, 0, -1, 1, 0, 0)); },
-       "CM_LoadMap: maps/bad.bsp: leaf 0 has a bad range (-1, 1 of 0)"},
+       "CM_LoadMap: maps/bad.bsp: leaf 0 has a bad range (-1, 1 of 10)"},
       {"leaf brush number", [](LevelBuilder& b) {
          b.SetLumpData(LUMP_LEAFBRUSHES, I32s({0, 99}));
          b.SetLumpData(LUMP_LEAFS, LeafRecord(0, 0, 0, 0, 0, 2));
        },
        "CM_LoadMap: maps/bad.bsp: leaf brush 1 names brush 99 of 8"},
       {"leaf surface number", [](LevelBuilder& b) {
-         b.SetLumpData(LUMP_LEAFSURFACES, I32s({3}));
+         b.SetLumpData(LUMP_LEAFSURFACES, I32s({99}));
          b.SetLumpData(LUMP_LEAFS, LeafRecord(0, 0, 0, 1, 0, 0));
        },
-       "CM_LoadMap: maps/bad.bsp: leaf surface 0 names surface 3 of 0"},
+       "CM_LoadMap: maps/bad.bsp: leaf surface 0 names surface 99 of 12"},
       {"side plane", [](LevelBuilder& b) { b.SetLumpData(LUMP_BRUSHSIDES, I32s({500, 0, 0})); },
        "CM_LoadMap: maps/bad.bsp: brush side 0 has a bad plane 500"},
       {"brush side range", [](LevelBuilder& b) { b.SetLumpData(LUMP_BRUSHES, I32s({45, 6, 0})); },
@@ -174,10 +174,10 @@ TEST_F(LoadMapTest, CorruptLevelsGiveTheirErrors) {
        "CM_LoadMap: maps/bad.bsp: model 0 has a bad range (7, 2 of 8)"},
       {"model surface range", [](LevelBuilder& b) {
          std::string m(24, 0);
-         m += I32s({0, 1, 0, 0});
+         m += I32s({0, 13, 0, 0});
          b.SetLumpData(LUMP_MODELS, m);
        },
-       "CM_LoadMap: maps/bad.bsp: model 0 has a bad range (0, 1 of 0)"},
+       "CM_LoadMap: maps/bad.bsp: model 0 has a bad range (0, 13 of 12)"},
       {"node plane", [](LevelBuilder& b) { b.SetLumpData(LUMP_NODES, I32s({60, -1, -2, 0, 0, 0, 0, 0, 0})); },
        "CM_LoadMap: maps/bad.bsp: node 0 has a bad plane 60"},
       {"node leaf child", [](LevelBuilder& b) { b.SetLumpData(LUMP_NODES, I32s({48, -1, -3, 0, 0, 0, 0, 0, 0})); },

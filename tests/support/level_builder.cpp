@@ -2,6 +2,7 @@
 // 72, planes 16, nodes 36, leafs 48, models 40, brushes 12, sides 12, vertices 80, surfaces 148).
 #include "support/level_builder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -107,20 +108,24 @@ int LevelBuilder::AddModel(LevelVec mins, LevelVec maxs, int firstBrush, int num
 }
 
 int LevelBuilder::AddPatch(int width, int height, const std::vector<LevelVec>& points, int shader) {
-  const int firstVert = static_cast<int>(verts_.size() / 80);
-  for (const LevelVec& p : points) {
-    for (float v : p) PutLEFloat(verts_, v);
-    PutZeros(verts_, 80 - 12);
+  std::vector<LevelVert> verts(points.size());
+  LevelSurface s;
+  s.vectors[0] = {1e9f, 1e9f, 1e9f};
+  s.vectors[1] = {-1e9f, -1e9f, -1e9f};
+  for (size_t i = 0; i < points.size(); i++) {
+    verts[i].xyz = points[i];
+    for (int k = 0; k < 3; k++) {
+      s.vectors[0][k] = std::min(s.vectors[0][k], points[i][k]);
+      s.vectors[1][k] = std::max(s.vectors[1][k], points[i][k]);
+    }
   }
-  PutLE32(surfaces_, shader);
-  PutLE32(surfaces_, -1);  // fog
-  PutLE32(surfaces_, 2);   // patch
-  PutLE32(surfaces_, firstVert);
-  PutLE32(surfaces_, static_cast<int32_t>(points.size()));
-  PutZeros(surfaces_, 140 - 20);
-  PutLE32(surfaces_, width);
-  PutLE32(surfaces_, height);
-  return NumSurfaces() - 1;
+  s.shader = shader;
+  s.type = 2;
+  s.firstVert = AddVerts(verts);
+  s.numVerts = static_cast<int>(points.size());
+  s.patchWidth = width;
+  s.patchHeight = height;
+  return AddSurfaceRecord(s);
 }
 
 int LevelBuilder::AddSurface(int type, int shader) {
@@ -129,6 +134,160 @@ int LevelBuilder::AddSurface(int type, int shader) {
   PutLE32(surfaces_, type);
   PutZeros(surfaces_, 148 - 12);
   return NumSurfaces() - 1;
+}
+
+int LevelBuilder::AddVerts(const std::vector<LevelVert>& verts) {
+  const int first = NumVerts();
+  for (const LevelVert& v : verts) {
+    for (float f : v.xyz) PutLEFloat(verts_, f);
+    for (float f : v.st) PutLEFloat(verts_, f);
+    for (int s = 0; s < 4; s++)
+      for (float f : v.lightmap) PutLEFloat(verts_, f);
+    for (float f : v.normal) PutLEFloat(verts_, f);
+    for (int s = 0; s < 4; s++)
+      for (uint8_t c : v.color) verts_.push_back(static_cast<char>(c));
+  }
+  return first;
+}
+
+int LevelBuilder::AddIndexes(const std::vector<int>& indexes) {
+  const int first = static_cast<int>(indexes_.size() / 4);
+  for (int i : indexes) PutLE32(indexes_, i);
+  return first;
+}
+
+int LevelBuilder::AddSurfaceRecord(const LevelSurface& s) {
+  PutLE32(surfaces_, s.shader);
+  PutLE32(surfaces_, s.fog);
+  PutLE32(surfaces_, s.type);
+  PutLE32(surfaces_, s.firstVert);
+  PutLE32(surfaces_, s.numVerts);
+  PutLE32(surfaces_, s.firstIndex);
+  PutLE32(surfaces_, s.numIndexes);
+  for (uint8_t b : s.lightmapStyles) surfaces_.push_back(static_cast<char>(b));
+  for (uint8_t b : s.vertexStyles) surfaces_.push_back(static_cast<char>(b));
+  for (int32_t n : s.lightmapNum) PutLE32(surfaces_, n);
+  PutZeros(surfaces_, 40);
+  for (float f : s.flareOrigin) PutLEFloat(surfaces_, f);
+  for (const LevelVec& v : s.vectors)
+    for (float f : v) PutLEFloat(surfaces_, f);
+  PutLE32(surfaces_, s.patchWidth);
+  PutLE32(surfaces_, s.patchHeight);
+  return NumSurfaces() - 1;
+}
+
+int LevelBuilder::AddFace(int shader, const std::vector<LevelVert>& verts, const std::vector<int>& indexes,
+                          LevelVec normal, int lightmap, int fog) {
+  LevelSurface s;
+  s.shader = shader;
+  s.fog = fog;
+  s.type = 1;
+  s.firstVert = AddVerts(verts);
+  s.numVerts = static_cast<int>(verts.size());
+  s.firstIndex = AddIndexes(indexes);
+  s.numIndexes = static_cast<int>(indexes.size());
+  s.lightmapNum[0] = lightmap;
+  s.vectors[2] = normal;
+  return AddSurfaceRecord(s);
+}
+
+int LevelBuilder::AddQuad(int shader, LevelVec a, LevelVec b, LevelVec c, LevelVec d, LevelVec normal,
+                          int lightmap, int fog) {
+  // The engine draws a front side's triangles clockwise as seen from the front.
+  const LevelVec e1 = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, e2 = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+  const LevelVec cross = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+  if (cross[0] * normal[0] + cross[1] * normal[1] + cross[2] * normal[2] > 0) std::swap(b, d);
+  std::vector<LevelVert> verts(4);
+  const LevelVec corners[4] = {a, b, c, d};
+  const float st[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+  for (int i = 0; i < 4; i++) {
+    verts[i].xyz = corners[i];
+    verts[i].st = {st[i][0], st[i][1]};
+    verts[i].lightmap = {st[i][0], st[i][1]};
+    verts[i].normal = normal;
+  }
+  return AddFace(shader, verts, {0, 1, 2, 0, 2, 3}, normal, lightmap, fog);
+}
+
+int LevelBuilder::AddTriSoup(int shader, const std::vector<LevelVert>& verts, const std::vector<int>& indexes,
+                             int fog) {
+  LevelSurface s;
+  s.shader = shader;
+  s.fog = fog;
+  s.type = 3;
+  s.firstVert = AddVerts(verts);
+  s.numVerts = static_cast<int>(verts.size());
+  s.firstIndex = AddIndexes(indexes);
+  s.numIndexes = static_cast<int>(indexes.size());
+  s.lightmapNum = {-3, -3, -3, -3};
+  return AddSurfaceRecord(s);
+}
+
+int LevelBuilder::AddFlare(int shader, LevelVec origin, LevelVec color, LevelVec normal, int fog) {
+  LevelSurface s;
+  s.shader = shader;
+  s.fog = fog;
+  s.type = 4;
+  s.flareOrigin = origin;
+  s.vectors[0] = color;
+  s.vectors[2] = normal;
+  return AddSurfaceRecord(s);
+}
+
+int LevelBuilder::AddFog(const std::string& shader, int brush, int visibleSide) {
+  std::string rec = shader.substr(0, 63);
+  rec.resize(64, '\0');
+  fogs_ += rec;
+  PutLE32(fogs_, brush);
+  PutLE32(fogs_, visibleSide);
+  return static_cast<int>(fogs_.size() / 72) - 1;
+}
+
+int LevelBuilder::AddLightmap(const std::function<std::array<uint8_t, 3>(int x, int y)>& texel) {
+  for (int y = 0; y < 128; y++) {
+    for (int x = 0; x < 128; x++) {
+      for (uint8_t c : texel(x, y)) lightmaps_.push_back(static_cast<char>(c));
+    }
+  }
+  return static_cast<int>(lightmaps_.size() / 49152) - 1;
+}
+
+int LevelBuilder::AddLightmap(std::array<uint8_t, 3> color) {
+  return AddLightmap([color](int, int) { return color; });
+}
+
+int LevelBuilder::AddGridPoint(const LevelGridPoint& p) {
+  for (const auto& c : p.ambient)
+    for (uint8_t b : c) grid_.push_back(static_cast<char>(b));
+  for (const auto& c : p.directed)
+    for (uint8_t b : c) grid_.push_back(static_cast<char>(b));
+  for (uint8_t b : p.styles) grid_.push_back(static_cast<char>(b));
+  grid_.push_back(static_cast<char>(p.lat));
+  grid_.push_back(static_cast<char>(p.lng));
+  return static_cast<int>(grid_.size() / 30) - 1;
+}
+
+void LevelBuilder::SetGridIndex(const std::vector<uint16_t>& index) {
+  gridIndex_.clear();
+  for (uint16_t v : index) {
+    gridIndex_.push_back(static_cast<char>(v & 0xFF));
+    gridIndex_.push_back(static_cast<char>(v >> 8));
+  }
+}
+
+void LevelBuilder::PutBounds(std::string& lump, size_t offset, LevelVec mins, LevelVec maxs) {
+  std::string rec;
+  for (float v : mins) PutLE32(rec, static_cast<int32_t>(std::floor(v)));
+  for (float v : maxs) PutLE32(rec, static_cast<int32_t>(std::ceil(v)));
+  lump.replace(offset, 24, rec);
+}
+
+void LevelBuilder::SetNodeBounds(int node, LevelVec mins, LevelVec maxs) {
+  PutBounds(nodes_, static_cast<size_t>(node) * 36 + 12, mins, maxs);
+}
+
+void LevelBuilder::SetLeafBounds(int leaf, LevelVec mins, LevelVec maxs) {
+  PutBounds(leafs_, static_cast<size_t>(leaf) * 48 + 8, mins, maxs);
 }
 
 void LevelBuilder::SetVisibility(int numClusters, int bytesPerRow, const std::vector<uint8_t>& rows) {
@@ -150,7 +309,7 @@ void LevelBuilder::OverrideLump(int lump, std::optional<int32_t> offset, std::op
 std::string LevelBuilder::Bytes() const {
   const std::string* lumps[18] = {&entities_, &shaders_, &planes_, &nodes_, &leafs_,
                                   &leafSurfaces_, &leafBrushes_, &models_, &brushes_, &brushSides_,
-                                  &verts_, nullptr, nullptr, &surfaces_, nullptr, nullptr, &vis_, nullptr};
+                                  &verts_, &indexes_, &fogs_, &surfaces_, &lightmaps_, &grid_, &vis_, &gridIndex_};
   std::string body;
   int32_t offsets[18], lengths[18];
   const int headerSize = 8 + 18 * 8;
@@ -193,14 +352,45 @@ LevelBuilder RoomLevel() {
       b.AddBoxBrush({128, -128, 0}, {384, 128, 256}, ramp, {{-s, 0, s, -128 * s}});
   const int doorBrush = b.AddBoxBrush({-64, -300, 0}, {64, -200, 128}, door);
 
+  // The room's inner sides, all lightmapped from lightmap 0, and the door's faces.
+  const int lightmap = b.AddLightmap({200, 160, 120});
+  const float lo = -512, hi = 512, top = 512;
+  const int floorFace = b.AddQuad(solid, {lo, hi, 0}, {hi, hi, 0}, {hi, lo, 0}, {lo, lo, 0}, {0, 0, 1}, lightmap);
+  const int ceilingFace =
+      b.AddQuad(solid, {lo, lo, top}, {hi, lo, top}, {hi, hi, top}, {lo, hi, top}, {0, 0, -1}, lightmap);
+  const int facePX = b.AddQuad(solid, {hi, lo, 0}, {hi, hi, 0}, {hi, hi, top}, {hi, lo, top}, {-1, 0, 0}, lightmap);
+  const int faceNX = b.AddQuad(solid, {lo, hi, 0}, {lo, lo, 0}, {lo, lo, top}, {lo, hi, top}, {1, 0, 0}, lightmap);
+  const int facePY = b.AddQuad(solid, {hi, hi, 0}, {lo, hi, 0}, {lo, hi, top}, {hi, hi, top}, {0, -1, 0}, lightmap);
+  const int faceNY = b.AddQuad(solid, {lo, lo, 0}, {hi, lo, 0}, {hi, lo, top}, {lo, lo, top}, {0, 1, 0}, lightmap);
+  const int firstDoorFace = b.NumSurfaces();
+  const float x0 = -64, x1 = 64, y0 = -300, y1 = -200, z1 = 128;
+  b.AddQuad(door, {x0, y0, 0}, {x1, y0, 0}, {x1, y0, z1}, {x0, y0, z1}, {0, -1, 0});
+  b.AddQuad(door, {x1, y1, 0}, {x0, y1, 0}, {x0, y1, z1}, {x1, y1, z1}, {0, 1, 0});
+  b.AddQuad(door, {x0, y1, 0}, {x0, y0, 0}, {x0, y0, z1}, {x0, y1, z1}, {-1, 0, 0});
+  b.AddQuad(door, {x1, y0, 0}, {x1, y1, 0}, {x1, y1, z1}, {x1, y0, z1}, {1, 0, 0});
+  b.AddQuad(door, {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, {0, 0, 1});
+  b.AddQuad(door, {x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}, {x0, y0, 0}, {0, 0, -1});
+
   const int split = b.AddPlane(1, 0, 0, 0);
-  b.AddNode(split, LevelBuilder::Leaf(0), LevelBuilder::Leaf(1));
-  b.AddLeaf(0, 0, {floor, ceiling, wallPX, wallPY, wallNY, rampBrush});
-  b.AddLeaf(1, 1, {floor, ceiling, wallNX, wallPY, wallNY});
+  const int root = b.AddNode(split, LevelBuilder::Leaf(0), LevelBuilder::Leaf(1));
+  b.SetNodeBounds(root, {-528, -528, -16}, {528, 528, 528});
+  const int leaf0 = b.AddLeaf(0, 0, {floor, ceiling, wallPX, wallPY, wallNY, rampBrush},
+                              {floorFace, ceilingFace, facePX, facePY, faceNY});
+  const int leaf1 = b.AddLeaf(1, 1, {floor, ceiling, wallNX, wallPY, wallNY}, {floorFace, ceilingFace, faceNX, facePY, faceNY});
+  b.SetLeafBounds(leaf0, {0, -528, -16}, {528, 528, 528});
+  b.SetLeafBounds(leaf1, {-528, -528, -16}, {0, 528, 528});
   b.AddModel({-528, -528, -16}, {528, 528, 528}, 0, 0);
-  b.AddModel({-64, -300, 0}, {64, -200, 128}, doorBrush, 1);
+  b.AddModel({-64, -300, 0}, {64, -200, 128}, doorBrush, 1, firstDoorFace, 6);
   b.SetVisibility(2, 1, {0x01, 0x03});
   b.SetEntities("{\n\"classname\" \"worldspawn\"\n}\n");
+
+  // A light grid of the default 64 x 64 x 128 cells over model 0's bounds: a soft light from
+  // above everywhere.
+  LevelGridPoint light;
+  light.ambient[0] = {64, 64, 64};
+  light.directed[0] = {160, 150, 140};
+  b.AddGridPoint(light);
+  b.SetGridIndex(std::vector<uint16_t>(17 * 17 * 5, 0));
   return b;
 }
 
@@ -236,6 +426,30 @@ LevelBuilder MinimalLevel(int numModels) {
     const int brush = b.AddBoxBrush({0, 0, 0}, {8.0f + i, 8, 8}, solid);
     b.AddModel({0, 0, 0}, {8.0f + i, 8, 8}, brush, 1);
   }
+  return b;
+}
+
+LevelBuilder DrawingLevel() {
+  LevelBuilder b = MinimalLevel();
+  const int fogShader = b.AddShader("textures/fog/grey", 0, 0x40);
+  const int fog = b.AddFog("textures/fog/grey", b.AddBoxBrush({-32, -32, 0}, {32, 32, 16}, fogShader), 5);
+  b.AddQuad(0, {-64, -64, 0}, {64, -64, 0}, {64, 64, 0}, {-64, 64, 0}, {0, 0, 1}, -1, fog);
+  std::vector<LevelVec> points;
+  for (int r = 0; r < 3; r++)
+    for (int c = 0; c < 3; c++) points.push_back({-32.0f + 32 * c, -32.0f + 32 * r, r == 1 ? 48.0f : 16.0f});
+  b.AddPatch(3, 3, points, 0);
+  std::vector<LevelVert> verts(3);
+  verts[1].xyz = {16, 0, 8};
+  verts[2].xyz = {0, 16, 8};
+  b.AddTriSoup(0, verts, {0, 1, 2});
+  b.AddFlare(0, {0, 0, 32}, {1, 0.5f, 0}, {0, 0, -1});
+  LevelGridPoint light;
+  light.ambient[0] = {40, 50, 60};
+  light.directed[0] = {100, 90, 80};
+  light.lat = 32;
+  light.lng = 64;
+  b.AddGridPoint(light);
+  b.SetGridIndex(std::vector<uint16_t>(9, 0));
   return b;
 }
 
