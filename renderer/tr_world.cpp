@@ -93,10 +93,8 @@ void R_MarkLeaves() {
   mnode_t* leaf = R_PointInLeaf(tr.viewParms.pvsOrigin);
   const int cluster = leaf->cluster;
   if (cluster == tr.viewCluster && !tr.refdef.areaMaskChanged && !r_showcluster->modified) return;
-  if (r_showcluster->modified) {
-    r_showcluster->modified = qfalse;
-    if (r_showcluster->integer) ri.Printf(PRINT_ALL, "cluster:%i  area:%i\n", cluster, leaf->area);
-  }
+  r_showcluster->modified = qfalse;
+  if (r_showcluster->integer) ri.Printf(PRINT_ALL, "cluster:%i  area:%i\n", cluster, leaf->area);
   tr.viewCluster = cluster;
   tr.visCount++;
 
