@@ -7,11 +7,12 @@
 #include "support/console_state.h"
 #include "support/fake_gl.h"
 #include "support/fake_refimport.h"
+#include "support/shader_builder.h"
 
 namespace {
 
-shader_t defaultShader;
 trRefEntity_t worldEntity;
+drawSurf_t drawSurfs[MAX_DRAWSURFS];
 
 void StartOnce() {
   static bool started;
@@ -58,11 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 22)) return 0;
   StartOnce();
   tr = trGlobals_t{};
-  tr.defaultShader = &defaultShader;
+  UseFakeShaderServices();
+  // The registry needs a script to start; this one gives the seeds' fog its parameters.
+  fakeri::Files()["shaders/level.shader"] = "textures/fog/grey\n{\n  fogparms ( 0.5 0.5 0.5 ) 300\n}\n";
+  R_InitShaders();
   tr.identityLight = 1;
   tr.identityLightByte = 255;
   tr.currentEntity = &worldEntity;
   tr.viewCluster = -1;
+  tr.refdef.drawSurfs = drawSurfs;
   R_ModelInit();
   s_worldData = world_t{};
   world_t instance{};
@@ -73,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const RefError&) {
     // A drop error is the loader's answer to a bad file.
   }
+  R_DeleteTextures();
   tr = trGlobals_t{};
   s_worldData = world_t{};
   fakeri::FreeAll();

@@ -89,7 +89,7 @@ TEST_F(Light, TheGridIsInterpolatedOverItsLitCorners) {
   };
   for (const auto& c : cases) {
     trRefEntity_t ent{};
-    VectorCopy(c.point, ent.e.origin);
+    VectorCopy(c.point, ent.entity.origin);
     R_SetupEntityLightingGrid(&ent);
     ExpectVec(ent.ambientLight, c.ambient[0], c.ambient[1], c.ambient[2], c.what);
     ExpectVec(ent.directedLight, c.directed[0], c.directed[1], c.directed[2], c.what);
@@ -98,14 +98,14 @@ TEST_F(Light, TheGridIsInterpolatedOverItsLitCorners) {
 
   // The light origin stands in for the origin when the entity asks for it.
   trRefEntity_t ent{};
-  VectorSet(ent.e.origin, -64, -64, 0);
-  VectorSet(ent.e.lightOrigin, 0, 0, 0);
-  ent.e.renderfx = REFFX_LIGHT_ORIGIN;
+  VectorSet(ent.entity.origin, -64, -64, 0);
+  VectorSet(ent.entity.lightOrigin, 0, 0, 0);
+  ent.entity.renderFlags = REFFX_LIGHT_ORIGIN;
   R_SetupEntityLightingGrid(&ent);
   ExpectVec(ent.ambientLight, 50, 0, 0, "light origin");
 
   // Goggle vision and r_fullbright light everything white from the sun.
-  tr.refdef.rdflags = VIEWFLAG_VISION_LIGHT;
+  tr.refdef.viewFlags = VIEWFLAG_VISION_LIGHT;
   R_SetupEntityLightingGrid(&ent);
   ExpectVec(ent.ambientLight, 255, 255, 255, "vision light");
   ExpectVec(ent.lightDirection, tr.sunDir[0], tr.sunDir[1], tr.sunDir[2], "vision light");
@@ -115,11 +115,11 @@ TEST_F(Light, EntitiesGetMinimumLightDynamicLightsAndTheirOwnFrame) {
   LoadGrid();
   const float il = tr.identityLight;
   trRefEntity_t ent{};
-  VectorSet(ent.e.origin, 32, 0, 0);
+  VectorSet(ent.entity.origin, 32, 0, 0);
   // Turned a quarter left: its forward is the world's +y.
-  VectorSet(ent.e.axis[0], 0, 1, 0);
-  VectorSet(ent.e.axis[1], -1, 0, 0);
-  VectorSet(ent.e.axis[2], 0, 0, 1);
+  VectorSet(ent.entity.axis[0], 0, 1, 0);
+  VectorSet(ent.entity.axis[1], -1, 0, 0);
+  VectorSet(ent.entity.axis[2], 0, 0, 1);
   R_SetupEntityLighting(&tr.refdef, &ent);
   EXPECT_TRUE(ent.lightingComputed);
   ExpectVec(ent.ambientLight, 27.5f + 32 * il, 32 * il, 57.5f + 32 * il, "grid and minimum light");
@@ -127,11 +127,13 @@ TEST_F(Light, EntitiesGetMinimumLightDynamicLightsAndTheirOwnFrame) {
   vec3_t mixed = {sine[256] * sine[256], 0, sine[512] + 1};
   VectorNormalize(mixed);
   ExpectVec(ent.lightDirection, 0, -mixed[0], mixed[2], "the grid's direction in the entity's frame");
-  EXPECT_EQ(ent.ambientLightPacked[0], static_cast<byte>(27.5f + 32 * il));
-  EXPECT_EQ(ent.ambientLightPacked[3], 255);
+  byte packed[4];
+  std::memcpy(packed, &ent.ambientLightPacked, 4);
+  EXPECT_EQ(packed[0], static_cast<byte>(27.5f + 32 * il));
+  EXPECT_EQ(packed[3], 255);
 
   // Once a frame: a second request changes nothing.
-  ent.e.renderfx = REFFX_MINLIGHT;
+  ent.entity.renderFlags = REFFX_MINLIGHT;
   R_SetupEntityLighting(&tr.refdef, &ent);
   ExpectVec(ent.ambientLight, 27.5f + 32 * il, 32 * il, 57.5f + 32 * il, "computed already");
 
@@ -144,12 +146,12 @@ TEST_F(Light, EntitiesGetMinimumLightDynamicLightsAndTheirOwnFrame) {
   lights[1] = lights[0];
   VectorSet(lights[1].origin, 0, 16, 0);
   trRefdef_t scene{};
-  scene.rdflags = VIEWFLAG_NO_WORLD;
+  scene.viewFlags = VIEWFLAG_NO_WORLD;
   scene.dlights = lights;
-  scene.num_dlights = 2;
+  scene.numDlights = 2;
   trRefEntity_t lit{};
-  for (int k = 0; k < 3; k++) lit.e.axis[k][k] = 1;
-  lit.e.renderfx = REFFX_MINLIGHT;
+  for (int k = 0; k < 3; k++) lit.entity.axis[k][k] = 1;
+  lit.entity.renderFlags = REFFX_MINLIGHT;
   R_SetupEntityLighting(&scene, &lit);
   const float f = 16 * 10 * 10 / 256.0f;
   ExpectVec(lit.ambientLight, std::min(246 * il, 1.0f * tr.identityLightByte), 246 * il, 246 * il, "sun and minimum");

@@ -20,6 +20,7 @@ class WorldWalk : public RendererTest {
   void SetUp() override {
     RendererTest::SetUp();
     Start();
+    tr.refdef.drawSurfs = backEndData->drawSurfs;
   }
   void TearDown() override {
     s_worldData = world_t{};
@@ -81,7 +82,7 @@ class WorldWalk : public RendererTest {
   static void AddLight(float x, float y, float z, float radius) {
     static dlight_t lights[MAX_DLIGHTS + 1];
     tr.refdef.dlights = lights;
-    dlight_t& dl = lights[tr.refdef.num_dlights++];
+    dlight_t& dl = lights[tr.refdef.numDlights++];
     VectorSet(dl.origin, x, y, z);
     VectorSet(dl.color, 1, 1, 1);
     dl.radius = radius;
@@ -217,7 +218,7 @@ TEST_F(WorldWalk, DynamicLightsGoDownTheSidesTheyReach) {
   EXPECT_EQ(FaceMask(1), 2 | 1);
 
   // With 32 lights the walk starts with all 32 bits.
-  tr.refdef.num_dlights = 0;
+  tr.refdef.numDlights = 0;
   for (int i = 0; i < MAX_DLIGHTS; i++) AddLight(-500, 0, 256, 32);
   SetView(-256, 0, 64, 90);
   Walk();
@@ -240,8 +241,8 @@ TEST_F(WorldWalk, ABrushModelAddsItsFacesThatFaceTheEye) {
   Load(RoomLevel());
   SetView(0, -400, 64, 90);
   trRefEntity_t ent{};
-  ent.e.hModel = 2;  // "*1", the door
-  for (int k = 0; k < 3; k++) ent.e.axis[k][k] = 1;
+  ent.entity.model = 2;  // "*1", the door
+  for (int k = 0; k < 3; k++) ent.entity.axis[k][k] = 1;
   tr.currentEntity = &ent;
   tr.currentEntityNum = 5;
   tr.shiftedEntityNum = 5 << QSORT_ENTITYNUM_SHIFT;
@@ -287,10 +288,10 @@ TEST_F(WorldWalk, BrushModelCornersComeFromTheFaceThatFacesTheViewer) {
   Load(RoomLevel());
   vec3_t corners[4] = {};
   // The largest faces are the -y face and then the +y face (an equal measure comes second).
-  VectorSet(tr.refdef.viewaxis[0], 0, 1, 0);
+  VectorSet(tr.refdef.viewAxis[0], 0, 1, 0);
   RE_GetBModelVerts(2, corners, nullptr);
   for (const auto& c : corners) EXPECT_EQ(c[1], -300);
-  VectorSet(tr.refdef.viewaxis[0], 0, -1, 0);
+  VectorSet(tr.refdef.viewAxis[0], 0, -1, 0);
   RE_GetBModelVerts(2, corners, nullptr);
   for (const auto& c : corners) EXPECT_EQ(c[1], -200);
 
