@@ -177,6 +177,23 @@ TEST_F(Bsp, TheMainWorldLoadsOnceAndInstancesNumberTheirModelsAndLightmapsAfterI
   EXPECT_EQ(instance.gridPoints, nullptr);
 }
 
+TEST_F(Bsp, AHashNameRegistersAFurtherInstanceEachTime) {
+  Install("maps/room.bsp", RoomLevel());
+  Install("maps/inst.bsp", RoomLevel());
+  re->LoadWorld("maps/room.bsp");
+  const qhandle_t first = re->RegisterModel("#inst");
+  ASSERT_GT(first, 0);
+  EXPECT_STREQ(tr.models[first]->name, "*1-0");
+  EXPECT_TRUE(tr.models[first]->isInstanceSubmodel);
+  vec3_t mins, maxs;
+  re->ModelBounds(first, mins, maxs);
+  EXPECT_EQ(mins[0], -528);
+  EXPECT_EQ(maxs[2], 528);
+  const qhandle_t second = re->RegisterModel("#inst");
+  EXPECT_STREQ(tr.models[second]->name, "*2-0");
+  EXPECT_EQ(tr.world, &s_worldData);
+}
+
 TEST_F(Bsp, LightmapsAreWholePicturesOfTheLump) {
   const struct {
     int bytes;
