@@ -280,7 +280,9 @@ TEST_F(Weather, VectorsNeedTheirParenthesesAndEveryElement) {
     bool ok = true;
     EXPECT_EQ(CapturePrints([&] { ok = WE_ParseVector(&text, 3, v); }), c.warning) << c.text;
     EXPECT_EQ(ok, c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(v[1], 2.5f);
+    if (c.ok) {
+      EXPECT_EQ(v[1], 2.5f);
+    }
   }
 }
 
