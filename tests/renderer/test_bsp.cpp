@@ -97,7 +97,6 @@ TEST_F(Bsp, TheRoomLoadsIntoItsRecords) {
   EXPECT_EQ(ceiling->plane.dist, -512);
   EXPECT_EQ(ceiling->plane.signbits, 4);
   EXPECT_EQ(w->surfaces[0].fogNumber, 0);
-  EXPECT_EQ(w->surfaces[0].shader, tr.defaultShader);
 
   // The tree: the inner node, then the two leafs with their parents and bounds.
   EXPECT_EQ(w->numInnerNodes, 1);
@@ -312,7 +311,7 @@ TEST_F(Bsp, InstancesRefuseAGlobalFogAndTakeTheMainWorlds) {
 
 TEST_F(Bsp, SurfaceKindsAndTheirLimits) {
   LevelBuilder b = MinimalLevel();
-  const int nodraw = b.AddShader("textures/skip/nodraw", 0x200000, 0);
+  const int nodraw = b.AddShader("textures/bsp_test/nodraw", 0x200000, 0);
   const int curve = b.AddShader("textures/patch/curve", 0, 1);
   std::vector<LevelVec> points;
   for (int r = 0; r < 3; r++)
@@ -329,7 +328,8 @@ TEST_F(Bsp, SurfaceKindsAndTheirLimits) {
   const world_t& w = s_worldData;
   EXPECT_NE(fakeri::Printed(PRINT_ALL).find("...loaded 0 faces, 1 meshes, 1 trisurfs, 1 flares\n"), std::string::npos);
 
-  // A patch that is not drawn keeps its shader and fog but has the shared skip record.
+  // A patch that is not drawn keeps its shader and fog but has the shared skip record; its
+  // shader has neither script nor picture, so the default stands for it.
   EXPECT_EQ(*w.surfaces[skipped].record, SF_SKIP);
   EXPECT_EQ(w.surfaces[skipped].shader, tr.defaultShader);
   const auto* grid = reinterpret_cast<const srfGridMesh_t*>(w.surfaces[patch].record);
@@ -367,9 +367,11 @@ TEST_F(Bsp, SurfaceKindsAndTheirLimits) {
   for (const auto& c : limits) {
     SCOPED_TRACE(c.error);
     LevelBuilder s = MinimalLevel();
+    // A shader with neither script nor picture: the default takes its place.
+    const int missing = s.AddShader("textures/bsp_test/missing", 0, 0);
     std::vector<int> indexes(c.indexes, 0);
     indexes.back() = c.lastIndex;
-    s.AddTriSoup(0, std::vector<LevelVert>(c.verts), indexes);
+    s.AddTriSoup(missing, std::vector<LevelVert>(c.verts), indexes);
     EXPECT_EQ(LoadError(s.Bytes()), c.error);
   }
 }

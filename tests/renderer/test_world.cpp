@@ -171,19 +171,20 @@ TEST_F(WorldWalk, TheFrustumAndTheFaceSidesCull) {
   SetView(-256, 0, -9, 0);
   EXPECT_EQ(Surfaces(Walk()), (Ints{1, 2, 3, 4, 5}));
   // Two-sided faces and r_facePlaneCull 0 are never dropped by their plane.
-  tr.defaultShader->cullMode = 2;
+  shader_t* wall = tr.world->surfaces[0].shader;
+  wall->cullMode = 2;
   SetView(-256, 0, -9, 0);
   EXPECT_EQ(Surfaces(Walk()), (Ints{0, 1, 2, 3, 4, 5}));
-  tr.defaultShader->cullMode = 0;
+  wall->cullMode = 0;
   Cvar_Set("r_facePlaneCull", "0");
   SetView(-256, 0, -9, 0);
   EXPECT_EQ(Surfaces(Walk()), (Ints{0, 1, 2, 3, 4, 5}));
   // A back-sided face is dropped from the front instead.
   Cvar_Set("r_facePlaneCull", "1");
-  tr.defaultShader->cullMode = 1;
+  wall->cullMode = 1;
   SetView(-256, 0, 64, 0);
   EXPECT_EQ(Surfaces(Walk()), (Ints{}));
-  tr.defaultShader->cullMode = 0;
+  wall->cullMode = 0;
 
   // Every leaf the walk reached widens the view's visible bounds.
   EXPECT_EQ(tr.viewParms.visBounds[0][0], -528);
