@@ -170,7 +170,6 @@ void CL_ConfigstringModified();
 void CL_GetGlconfig(glconfig_t* config);
 int CL_GetUserCmd(int cmdNumber, usercmd_t* ucmd);
 int CL_GetDefaultState(int index, entityState_t* state);
-const char* CL_ConfigString(int index);
 
 // ---- cl_ui.cpp: the services the client answers for the menus ------------------------------
 void UI_Cvar_Create(const char* name, const char* defaultValue, int flags);

@@ -96,6 +96,8 @@ void CL_MapLoading();
 void SCR_StopCinematic(int allowRefusal);
 int CL_IsRunningInGameCinematic();  // 1 while an in-game film plays
 int CIN_StopCinematic(int handle);
+// A configuration string of the current game state; empty when it was never set.
+const char* CL_ConfigString(int index);
 
 // The client's copy of the renderer's export table; all null while no renderer is loaded.
 extern rendererExport_t re;

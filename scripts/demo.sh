@@ -31,9 +31,10 @@ cp "$module" "$demo/Halvex/"
 
 # The engine starts on the main menu; after about 50 frames ("wait 100": the buffer runs twice
 # a frame) the demo runs the menu's button command, "map demo", which spawns the level with the
-# game module, and the local client connects to it; "play" sounds the demo's chime,
-# "clientinfo" shows the client in the level ("state: 7"), and after the chime has played
-# "quit" ends the program with status 0.
+# game module, and the local client connects to it; "music demo" starts the level's dynamic
+# music (explore, then action on request), "play" sounds the demo's chime, "clientinfo" shows
+# the client in the level ("state: 7"), and after the chime has played "quit" ends the program
+# with status 0.
 # The window opens on the display when there is one, otherwise on a virtual one.
 run=()
 if [ -z "${DISPLAY:-}" ]; then
@@ -41,5 +42,6 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 exec "${run[@]}" "$program" +set fs_basepath "$demo" +set fs_homepath "$demo/home" +set developer 1 \
   +wait 100 +echo "demo: the main menu is up, its button runs map demo" \
-  +map demo +wait 100 +play sound/demo/chime +clientinfo +wait 100 \
+  +map demo +wait 100 +music demo +play sound/demo/chime +clientinfo +wait 100 +s_dynamic action \
+  +wait 100 +soundinfo \
   +echo "demo: frames ran, quitting" +quit

@@ -12,6 +12,7 @@
 #define MAX_GAMESTATE_CHARS 16000  // configuration-string text, every terminator included
 #define CS_SERVERINFO 0
 #define CS_SYSTEMINFO 1
+#define CS_MUSIC_STATE 1065  // the dynamic-music state the game asks for
 
 // Rings on both sides of the channel; powers of two, indexed with & (N - 1).
 #define MAX_RELIABLE_COMMANDS 64  // reliable commands each way

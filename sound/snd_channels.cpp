@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "sound/snd_local.h"
+#include "sound/snd_music.h"
 
 channel_t s_channels[MAX_CHANNELS];
 loopRequest_t loopSounds[MAX_LOOP_SOUNDS];
@@ -309,8 +309,7 @@ void S_StopSounds() {
 
 void S_StopAllSounds() {
   if (!s_soundStarted) return;
-  // The background music would be closed here; none plays yet, so the raw stream only ends.
-  s_rawend = 0;
+  S_StopBackgroundTrack();
   S_StopSounds();
 }
 

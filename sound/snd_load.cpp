@@ -5,6 +5,7 @@
 
 #include "sound/snd_local.h"
 #include "sound/snd_mp3.h"
+#include "sound/snd_music.h"
 
 int gbInsideLoadSound;
 
@@ -327,11 +328,19 @@ void S_SoundInfo_f() {
     Com_Printf("%5d speed\n", dma.speed);
     Com_Printf("0x%llx dma buffer\n",
                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(dma.buffer)));
-    // No music plays yet, so dynamic music is never on.
-    if (s_allowDynamicMusic && !s_allowDynamicMusic->integer) {
-      Com_Printf("( Dynamic music inhibited (s_allowDynamicMusic == 0) )\n");
+    if (bMusic_IsDynamic) {
+      S_PrintDynamicMusicState();
+      Com_Printf("( Dynamic music set name: \"%s\" )\n", sInfoOnly_CurrentDynamicMusicSet);
+    } else {
+      if (s_allowDynamicMusic && !s_allowDynamicMusic->integer) {
+        Com_Printf("( Dynamic music inhibited (s_allowDynamicMusic == 0) )\n");
+      }
+      if (tMusic_Info[eMusic_Explicit].hFile) {
+        Com_Printf("Background file: %s\n", sMusic_BackgroundLoop);
+      } else {
+        Com_Printf("No background file.\n");
+      }
     }
-    Com_Printf("No background file.\n");
   }
   S_DisplayFreeMemory();
   Com_Printf("----------------------\n");

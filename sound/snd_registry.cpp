@@ -6,6 +6,7 @@
 #include "sound/snd_ambient.h"
 #include "sound/snd_local.h"
 #include "sound/snd_mp3.h"
+#include "sound/snd_music.h"
 
 int s_soundStarted;
 int s_soundMuted;
@@ -98,10 +99,13 @@ void S_Init() {
   }
 
   Cmd_AddCommand("play", S_Play_f);
+  Cmd_AddCommand("music", S_Music_f);
+  Cmd_AddCommand("stopmusic", S_StopMusic_f);
   Cmd_AddCommand("soundlist", S_SoundList_f);
   Cmd_AddCommand("soundinfo", S_SoundInfo_f);
   Cmd_AddCommand("soundstop", S_StopAllSounds);
   Cmd_AddCommand("mp3_calcvols", S_MP3_CalcVols_f);
+  Cmd_AddCommand("s_dynamic", S_SetDynamicMusic_f);
 
   if (!snd_output.Init()) return;
 
@@ -115,6 +119,9 @@ void S_Init() {
 void S_Shutdown() {
   if (!s_soundStarted) return;
   for (int i = 1; i < s_numSfx; i++) S_FreeSfxData(&s_knownSfx[i]);
+  // A track streamed from disk holds its file open.
+  S_StopBackgroundTrack();
+  S_UnCacheDynamicMusic();
   snd_output.Shutdown();
   MP3Kit_ReleaseAll();
   s_soundStarted = 0;

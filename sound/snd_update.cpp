@@ -2,7 +2,7 @@
 // painting window, the raw-sample ring the films write into, and the lip-sync levels.
 #include <cstring>
 
-#include "sound/snd_local.h"
+#include "sound/snd_music.h"
 
 int s_soundtime;
 int s_paintedtime;
@@ -90,6 +90,7 @@ void S_Update() {
       }
     }
   }
+  S_UpdateBackgroundTrack();
   S_Update_();
 }
 

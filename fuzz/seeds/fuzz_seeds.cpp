@@ -77,6 +77,13 @@ std::string WeatherCacheSeed() {
   return bytes;
 }
 
+std::string StereoWav() {
+  WavSpec spec;
+  spec.channels = 2;
+  spec.samples = Pcm16(std::vector<int16_t>(3000, 1200));
+  return WavBytes(spec);
+}
+
 std::string Savegame() {
   SavegameBuilder save;
   save.Header("Seed save", 1234, "room").Int("TIME", 5000).Text("CVSV", "g_seed 1");
@@ -110,7 +117,9 @@ bool Mp3Seeds(const fs::path& root) {
   const std::string tag = Id3v1Tag("s", "x", "#UNCOMP 52992", "2002", "#MAXVOL 87.5");
   return Seed(root, "mp3_decode", "mono.mp3", std::string(1, '\x01') + mono) &&
          Seed(root, "mp3_decode", "stereo.mp3", std::string(1, '\x3c') + stereo + tag) &&
-         Seed(root, "mp3_decode", "silent.mp3", std::string(1, '\x08') + SilentMp3Frames(12, true));
+         Seed(root, "mp3_decode", "silent.mp3", std::string(1, '\x08') + SilentMp3Frames(12, true)) &&
+         Seed(root, "music_track", "stereo.mp3", std::string(1, '\x00') + stereo + tag) &&
+         Seed(root, "music_track", "stereo44.mp3", std::string(1, '\x02') + stereo);
 }
 
 }  // namespace
@@ -182,6 +191,8 @@ int main(int argc, char** argv) {
       Seed(root, "wav_load", "mono16.wav", std::string(1, '\1') + MonoWav16({0, 900, -900, 32767})) &&
       Seed(root, "wav_load", "mono8_11k.wav", std::string(1, '\2') + EightBitWav()) &&
       Seed(root, "wav_load", "data_first.wav", std::string(1, '\0') + DataFirstWav()) &&
+      Seed(root, "music_track", "stereo.wav", std::string(1, '\1') + StereoWav()) &&
+      Seed(root, "music_track", "mono8.wav", std::string(1, '\3') + EightBitWav()) &&
       Mp3Seeds(root) &&
       Seed(root, "music_data", "demo_crlf.dat", std::string(1, '\0') + SampleMusicData()) &&
       Seed(root, "music_data", "alias_lf.dat", std::string(1, '\1') + SampleMusicData("\n")) &&

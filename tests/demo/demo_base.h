@@ -17,3 +17,5 @@ bool WriteDemoProps(const std::filesystem::path& base);
 bool WriteDemoMenus(const std::filesystem::path& base);
 // The sky box and its clouds, and the mirror shader.
 bool WriteDemoSky(const std::filesystem::path& base);
+// The music track and the demo level's dynamic music set (demo_music.cpp).
+bool WriteDemoMusic(const std::filesystem::path& base);

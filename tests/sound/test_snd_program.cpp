@@ -1,12 +1,14 @@
-// End to end: the real program plays a sound through SDL's disk audio driver, and the
-// driver's file holds the sound's samples as the mixer scales them.
+// End to end: the real program plays a sound and a music track through SDL's disk audio
+// driver, and the driver's file holds their samples as the mixer scales them.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "support/menu_builder.h"
+#include "support/mp3_builder.h"
 #include "support/run_program.h"
 #include "support/shader_builder.h"
 #include "support/temp_tree.h"
@@ -14,29 +16,48 @@
 
 namespace {
 
-TEST(GlSoundProgram, PlayWritesTheSoundIntoTheDiskDriversFile) {
+class GlSoundProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(access(program.c_str(), X_OK), 0) << "build the halvex program first: " << program;
+    tree.Write("base/default.cfg", "set from_default 1\n");
+    WriteMinimalShaderScript(tree, "base");
+    WriteMenuSet(tree.Path("base"), QuietMenuSet());
+    tree.Mkdir("home");
+  }
+  // Runs the program on the tree with commands after sound has started (in the first client
+  // frame) and a second of frames after them; what the disk driver wrote, as samples.
+  std::vector<int16_t> Play(const std::vector<std::string>& commands) {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", tree.Path("out.raw").c_str(), 1);
+    std::vector<std::string> args = {program, "+set", "fs_basepath", tree.Root(), "+set",
+                                     "fs_homepath", tree.Path("home"), "+wait", "2"};
+    args.insert(args.end(), commands.begin(), commands.end());
+    for (const char* a : {"+wait", "60", "+quit"}) args.push_back(a);
+    result = RunProgram(args);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_NE(result.out.find("Using AHI mode \"disk\" for audio output"), std::string::npos)
+        << result.out;
+    const std::string bytes = tree.Read("out.raw");
+    std::vector<int16_t> written(bytes.size() / 2);
+    memcpy(written.data(), bytes.data(), written.size() * 2);
+    return written;
+  }
+
   const std::string program = HALVEX_PROGRAM;
-  ASSERT_EQ(access(program.c_str(), X_OK), 0) << "build the halvex program first: " << program;
   TempTree tree;
-  tree.Write("base/default.cfg", "set from_default 1\n");
-  WriteMinimalShaderScript(tree, "base");
-  WriteMenuSet(tree.Path("base"), QuietMenuSet());
-  tree.Mkdir("home");
+  RunResult result;
+};
+
+TEST_F(GlSoundProgram, PlayWritesTheSoundIntoTheDiskDriversFile) {
   // A tenth of a second of a pattern that silence and noise cannot produce by chance.
   std::vector<int16_t> samples(2205);
   for (size_t i = 0; i < samples.size(); i++) {
     samples[i] = static_cast<int16_t>(((i * 7919) % 20000) - 10000 + 256);
   }
   tree.Write("base/sound/e2e/pattern.wav", MonoWav16(samples));
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", tree.Path("out.raw").c_str(), 1);
-  // Sound starts in the first client frame, after the first commands of the line have run.
-  RunResult r = RunProgram({program, "+set", "fs_basepath", tree.Root(), "+set", "fs_homepath",
-                            tree.Path("home"), "+wait", "2", "+play", "sound/e2e/pattern",
-                            "+wait", "60", "+quit"});
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  ASSERT_EQ(r.status, 0) << r.out;
-  ASSERT_NE(r.out.find("Using AHI mode \"disk\" for audio output"), std::string::npos) << r.out;
+  const std::vector<int16_t> written = Play({"+play", "sound/e2e/pattern"});
 
   // The "play" channel plays at full master volume on both sides at "s_volume" 0.5.
   std::vector<int16_t> expected;
@@ -45,13 +66,31 @@ TEST(GlSoundProgram, PlayWritesTheSoundIntoTheDiskDriversFile) {
     expected.push_back(static_cast<int16_t>(v));
     expected.push_back(static_cast<int16_t>(v));
   }
-  const std::string bytes = tree.Read("out.raw");
-  std::vector<int16_t> written(bytes.size() / 2);
-  memcpy(written.data(), bytes.data(), written.size() * 2);
-  ASSERT_GT(written.size(), expected.size()) << r.out;
+  ASSERT_GT(written.size(), expected.size()) << result.out;
   const auto found = std::search(written.begin(), written.end(), expected.begin(), expected.end());
   EXPECT_NE(found, written.end()) << "the sound's samples are not in the driver's file";
   EXPECT_EQ((found - written.begin()) % 2, 0);  // they start on a frame
+}
+
+// "music" streams a track from disk into the raw stream: the first feed fills it at the
+// smoothed volume's first step, an eighth, and those samples reach the driver's file.
+TEST_F(GlSoundProgram, MusicWritesTheTracksSamplesIntoTheDiskDriversFile) {
+  Mp3ToneOptions o;
+  o.seconds = 2.0;
+  ASSERT_FALSE(EncodeMp3Tone(tree, "base/music/e2e/theme.mp3", o).empty());
+  const std::string pcm = DecodeWithMpg123(tree, "base/music/e2e/theme.mp3", "-2");
+  ASSERT_GT(pcm.size(), 4u * 8000);
+  std::vector<int16_t> decoded(pcm.size() / 2);
+  memcpy(decoded.data(), pcm.data(), decoded.size() * 2);
+  const std::vector<int16_t> written = Play({"+music", "music/e2e/theme"});
+
+  std::vector<int16_t> expected;
+  for (size_t i = 2 * 2000; i < 2 * 6000; i++) {
+    expected.push_back(static_cast<int16_t>((32 * decoded[i]) >> 8));
+  }
+  const auto found = std::search(written.begin(), written.end(), expected.begin(), expected.end());
+  EXPECT_NE(found, written.end()) << "the track's samples are not in the driver's file\n"
+                                  << result.out;
 }
 
 }  // namespace

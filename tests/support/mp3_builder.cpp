@@ -32,8 +32,8 @@ std::string EncodeMp3Tone(const TempTree& tree, const std::string& name, const M
   for (int i = 0; i < frames; i++) {
     for (int c = 0; c < o.channels; c++) {
       const double t = static_cast<double>(i) / o.rate;
-      const double v = 0.4 * std::sin(2 * M_PI * (c ? 660.0 : 440.0) * t) +
-                       0.2 * std::sin(2 * M_PI * 3100.0 * t + c);
+      const double v = 0.4 * std::sin(2 * M_PI * o.pitch * (c ? 660.0 : 440.0) * t) +
+                       0.2 * std::sin(2 * M_PI * o.pitch * 3100.0 * t + c);
       const int16_t s = static_cast<int16_t>(std::lround(v * 32767));
       pcm.push_back(static_cast<char>(s & 0xff));
       pcm.push_back(static_cast<char>((s >> 8) & 0xff));

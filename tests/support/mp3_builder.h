@@ -12,6 +12,7 @@ struct Mp3ToneOptions {
   int rate = 44100;     // of the input and so of the file
   int kbps = 128;
   bool infoFrame = false;  // lame's Xing/Info frame at the start
+  double pitch = 1.0;      // scales every frequency of the signal, to tell files apart
 };
 
 // Encodes a two-tone test signal with lame into tree/<name>; the file's bytes, empty when

@@ -76,3 +76,32 @@ const char* const* SampleMusicFiles() {
       "music/demo/demo_atr1.mp3", "music/demo/demo_atr2.mp3",   nullptr};
   return files;
 }
+
+std::string ShortMusicData(const std::string& level, const std::string& lineEnd) {
+  const std::string l = level;
+  const std::string lines[] = {
+      "musicfiles", "{",
+      "\t" + l + "_explore", "\t{",
+      "\t\tentry", "\t\t{", "\t\t\ta 0", "\t\t\tb 2.0", "\t\t}",
+      "\t\texit", "\t\t{", "\t\t\tnextfile " + l + "_etr0", "\t\t\ttime 4.0", "\t\t}",
+      "\t}",
+      "\t" + l + "_action", "\t{",
+      "\t\tentry", "\t\t{", "\t\t\thit 1.0", "\t\t}",
+      "\t\texit", "\t\t{", "\t\t\tnextfile " + l + "_atr0", "\t\t\tnextmark b",
+      "\t\t\ttime 3.0", "\t\t}",
+      "\t}",
+      "}",
+      "levelmusic", "{",
+      "\t" + l, "\t{", "\t\texplore " + l + "_explore", "\t\taction " + l + "_action", "\t}",
+      "}",
+  };
+  std::string out;
+  for (const std::string& line : lines) out += line + lineEnd;
+  return out;
+}
+
+std::vector<std::string> ShortMusicFiles(const std::string& level) {
+  const std::string dir = "music/" + level + "/" + level;
+  return {"music/death_music.mp3", dir + "_explore.mp3", dir + "_action.mp3", dir + "_etr0.mp3",
+          dir + "_atr0.mp3"};
+}
