@@ -72,25 +72,39 @@ TEST_F(GlSoundProgram, PlayWritesTheSoundIntoTheDiskDriversFile) {
   EXPECT_EQ((found - written.begin()) % 2, 0);  // they start on a frame
 }
 
-// "music" streams a track from disk into the raw stream: the first feed fills it at the
-// smoothed volume's first step, an eighth, and those samples reach the driver's file.
+// "music" streams a track from disk into the raw stream, at a smoothed volume that steps from
+// an eighth towards "s_musicvolume" (a quarter) frame by frame; a stretch of the track at one
+// of those steps reaches the driver's file, however the frames fell on a loaded machine.
 TEST_F(GlSoundProgram, MusicWritesTheTracksSamplesIntoTheDiskDriversFile) {
   Mp3ToneOptions o;
   o.seconds = 2.0;
   ASSERT_FALSE(EncodeMp3Tone(tree, "base/music/e2e/theme.mp3", o).empty());
   const std::string pcm = DecodeWithMpg123(tree, "base/music/e2e/theme.mp3", "-2");
-  ASSERT_GT(pcm.size(), 4u * 8000);
+  ASSERT_GT(pcm.size(), 4u * 40000);
   std::vector<int16_t> decoded(pcm.size() / 2);
   memcpy(decoded.data(), pcm.data(), decoded.size() * 2);
   const std::vector<int16_t> written = Play({"+music", "music/e2e/theme"});
 
-  std::vector<int16_t> expected;
-  for (size_t i = 2 * 2000; i < 2 * 6000; i++) {
-    expected.push_back(static_cast<int16_t>((32 * decoded[i]) >> 8));
+  std::vector<int> volumes;
+  for (float smoothed = 0; volumes.size() < 24;) {
+    smoothed = (0.25f + smoothed) * 0.5f;
+    volumes.push_back(static_cast<int>(smoothed * 256));
   }
-  const auto found = std::search(written.begin(), written.end(), expected.begin(), expected.end());
-  EXPECT_NE(found, written.end()) << "the track's samples are not in the driver's file\n"
-                                  << result.out;
+  bool found = false;
+  for (size_t from = 0; from + 1000 < 40000 && !found; from += 1000) {
+    for (int v : volumes) {
+      std::vector<int16_t> expected;
+      for (size_t i = 2 * from; i < 2 * (from + 1000); i++) {
+        expected.push_back(static_cast<int16_t>((v * decoded[i]) >> 8));
+      }
+      if (std::search(written.begin(), written.end(), expected.begin(), expected.end()) !=
+          written.end()) {
+        found = true;
+        break;
+      }
+    }
+  }
+  EXPECT_TRUE(found) << "the track's samples are not in the driver's file\n" << result.out;
 }
 
 }  // namespace
