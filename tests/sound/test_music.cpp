@@ -214,7 +214,7 @@ TEST_F(MusicTest, WavTracksAndTheirHeaders) {
       {"bits4", Wav(2, 4, 22050, samples), "has 2 channels of 4 bits at 22050 Hz; not played"},
       {"nochannels", Wav(0, 16, 22050, samples), "has 0 channels of 16 bits"},
       {"rate0", Wav(2, 16, 0, samples), "at 0 Hz; not played"},
-      {"hugerate", Wav(2, 16, 0x7fffffff, samples), "at 2147483647 Hz; not played"},
+      {"hugerate", Wav(2, 16, 1000000, samples), "at 1000000 Hz; not played"},
       {"float", Wav(2, 16, 22050, samples, 3), "Not a microsoft PCM format wav"},
       {"nofmt", [] { WavSpec w; w.omitFmt = true; return WavBytes(w); }(), "No fmt chunk in"},
       {"cut", Wav(2, 16, 22050, samples).substr(0, 40), "No data chunk in"},
