@@ -134,8 +134,11 @@ typedef struct polyVert_s {
   byte modulate[4];
 } polyVert_t;
 static_assert(sizeof(polyVert_t) == 24);
-struct markFragment_s;
-typedef struct markFragment_s markFragment_t;
+// One decal fragment: its points' place in the caller's point buffer.
+typedef struct markFragment_s {
+  int firstPoint;
+  int numPoints;
+} markFragment_t;
 // A frame: an origin and three axes (48 bytes); model tags and portal frames.
 typedef struct orientation_s {
   vec3_t origin;
