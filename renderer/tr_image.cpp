@@ -244,6 +244,7 @@ qboolean RE_RegisterImages_LevelLoadEnd() {
 }
 
 void R_Images_Clear() {
+  R_ForgetDissolve();  // its images go with the rest
   DeleteImagesWhere([](const image_t*) { return true; });
   giTextureBindNum = 1024;
 }

@@ -61,7 +61,9 @@ void LoadPNG(const char* name, byte** pixels, int* width, int* height);
 
 int RE_SaveJPGToBuffer(byte* buffer, size_t bufferSize, int quality, int width, int height,
                        const byte* pixels, int padding);
-// Returns false, having written nothing, when the picture could not be encoded.
+// Writes a whole file through the import table; false when it could not be opened or written.
+bool R_WriteFile(const char* fileName, const void* data, int length);
+// Returns false when the picture could not be encoded or the file not written.
 bool RE_SaveJPG(const char* fileName, int quality, int width, int height, const byte* pixels,
                 int padding);
 int RE_SavePNG(const char* fileName, const byte* pixels, int width, int height, int bytesPerPixel);

@@ -126,12 +126,19 @@ void LoadPNG(const char* name, byte** pixels, int* width, int* height) {
   R_ReadImageFile(name, R_DecodePNG, pixels, width, height);
 }
 
+bool R_WriteFile(const char* fileName, const void* data, int length) {
+  fileHandle_t f = ri.FS_FOpenFileWrite(fileName, qtrue);
+  if (!f) return false;
+  const bool ok = ri.FS_Write(data, length, f) == length;
+  ri.FS_FCloseFile(f);
+  return ok;
+}
+
 bool RE_SaveJPG(const char* fileName, int quality, int width, int height, const byte* pixels,
                 int padding) {
   std::string file = R_EncodeJPG(quality, width, height, pixels, padding);
   if (file.empty()) return false;
-  ri.FS_WriteFile(fileName, file.data(), static_cast<int>(file.size()));
-  return true;
+  return R_WriteFile(fileName, file.data(), static_cast<int>(file.size()));
 }
 
 namespace {

@@ -771,9 +771,34 @@ float R_SumOfUsedImages(qboolean bUseFormat);
 float R_ImageMemory(const image_t* image);
 void R_ImageList_f();
 void RE_RegisterImages_Info_f();
+
+// raw pictures, cinematic frames, screenshots and dissolves (tr_rawimage.cpp, tr_screenshot.cpp,
+// tr_dissolve.cpp)
+byte* RE_ReSample(byte* source, int sourceWidth, int sourceHeight, byte* destination, int* width,
+                  int* height);
+byte* RE_TempRawImage_ReadFromFile(const char* fileName, int* width, int* height, byte* buffer,
+                                   qboolean flipVertical);
+void RE_TempRawImage_CleanUp();
+void RE_UploadCinematic(int cols, int rows, const byte* data, int client, qboolean dirty);
+void RE_StretchRaw(int x, int y, int w, int h, int cols, int rows, const byte* data, int client,
+                   qboolean dirty);
+// A zone block holding the frame's rows (RGB, bottom first, each padded to the pack alignment);
+// offset is the bytes wanted in front going in and the rows' start coming out.
+byte* RB_ReadPixels(int x, int y, int width, int height, int* offset, int* padding);
+void RE_GetScreenShot(byte* buffer, int width, int height);
+void R_LevelShot();
+// The writers say whether the file was written.
+bool R_TakeScreenshot(int x, int y, int width, int height, const char* fileName);
+bool R_TakeScreenshotJPEG(int x, int y, int width, int height, const char* fileName);
+bool R_TakeScreenshotPNG(int x, int y, int width, int height, const char* fileName);
+void R_ScreenshotFilename(char* buffer, int size, const char* extension);
 void R_ScreenShot_f();
 void R_ScreenShotPNG_f();
 void R_ScreenShotTGA_f();
+qboolean RE_InitDissolve(qboolean forced);
+qboolean RE_ProcessDissolve();
+// Forgets the transition's images without deleting them, when the image map is emptied.
+void R_ForgetDissolve();
 void R_NoiseInit();
 
 // the shader registry (tr_shader.cpp, tr_shader_index.cpp)

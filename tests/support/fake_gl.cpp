@@ -1,7 +1,9 @@
 // The recording fake GL: each slot formats its call into the log; GetError, GetIntegerv,
 // GetString, GenLists, GenTextures and GenProgramsARB give scripted or counted answers, and
-// texture uploads keep a copy of their bytes.
+// texture uploads keep a copy of their bytes; ReadPixels reads a frame of one colour.
 #include "support/fake_gl.h"
+
+#include <cstring>
 
 namespace fakegl {
 namespace {
@@ -10,6 +12,7 @@ std::vector<std::string> calls;
 std::vector<TexUpload> uploads;
 std::deque<GLenum> errors;
 std::map<GLenum, GLint> integers;
+GLubyte frameColour[4];
 GLuint nextName = 1;
 
 template <typename R, typename... A>
@@ -99,7 +102,28 @@ void AnswerTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei w
   KeepUpload({true, target, level, 0, width, height, {}}, format, type, pixels);
 }
 
+void AnswerReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                      GLvoid* pixels) {
+  calls.push_back(Call("ReadPixels", x, y, width, height, format, type, pixels));
+  const int bytes = format == GL_RGBA ? 4 : format == GL_RGB ? 3 : 0;
+  if (!bytes || type != GL_UNSIGNED_BYTE || !pixels) return;
+  const GLint align = integers[GL_PACK_ALIGNMENT] > 0 ? integers[GL_PACK_ALIGNMENT] : 1;
+  const size_t rowBytes = (static_cast<size_t>(width) * bytes + align - 1) / align * align;
+  GLubyte* out = static_cast<GLubyte*>(pixels);
+  for (GLsizei row = 0; row < height; row++, out += rowBytes) {
+    std::memset(out, 0xee, rowBytes);
+    for (GLsizei i = 0; i < width; i++) std::memcpy(out + i * bytes, frameColour, bytes);
+  }
+}
+
 }  // namespace
+
+void SetFrameColour(GLubyte r, GLubyte g, GLubyte b, GLubyte a) {
+  frameColour[0] = r;
+  frameColour[1] = g;
+  frameColour[2] = b;
+  frameColour[3] = a;
+}
 
 const std::vector<std::string>& Calls() { return calls; }
 const std::vector<TexUpload>& Uploads() { return uploads; }
@@ -139,6 +163,7 @@ glDispatch_t Table() {
   table.DeleteProgramsARB = AnswerDeleteProgramsARB;
   table.TexImage2D = AnswerTexImage2D;
   table.TexSubImage2D = AnswerTexSubImage2D;
+  table.ReadPixels = AnswerReadPixels;
   return table;
 }
 
@@ -148,6 +173,8 @@ void Reset() {
   errors.clear();
   integers.clear();
   integers[GL_PROGRAM_ERROR_POSITION_ARB] = -1;
+  integers[GL_PACK_ALIGNMENT] = 4;
+  SetFrameColour(0, 0, 0);
   nextName = 1;
 }
 

@@ -37,6 +37,10 @@ struct TexUpload {
 // The uploads since the last Reset or ClearCalls, in order.
 const std::vector<TexUpload>& Uploads();
 
+// The colour ReadPixels fills the frame with (RGBA bytes; GL_RGB reads take the first three).
+// Rows are padded to GL_PACK_ALIGNMENT (4 unless set) with 0xee bytes.
+void SetFrameColour(GLubyte r, GLubyte g, GLubyte b, GLubyte a = 255);
+
 // A table whose every slot, extensions included, records; Reset clears calls and answers.
 glDispatch_t Table();
 void Reset();
