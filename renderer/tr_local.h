@@ -937,8 +937,7 @@ void SaveTholk2InfoArray();
 void R_AddTholkSurfaces(trRefEntity_t* ent);
 void RB_SurfaceTholk(void* surface);
 qboolean T2API_HaveWeTholk2Models(CTholk2Info_v& instance);
-// What the model registry needs of the dissolves and the world (their own files).
-qboolean RE_InitDissolve(qboolean bForceCircularExtroWipe);
+// What the model registry needs of the world (its own file).
 // Loads "maps/<name>.bsp" as the next bsp instance; the handle of its model 0, or 0.
 qhandle_t R_RegisterBspInstance(const char* name);
 void R_BrushModelBounds(const struct model_s* mod, vec3_t mins, vec3_t maxs);

@@ -44,7 +44,7 @@ TEST_F(Dissolves, TheFrameBecomesAPowerOfTwoTextureThatTheOldFrameQuadSpans) {
   ASSERT_NE(grab, nullptr);
   EXPECT_EQ(grab->width, 1024);
   EXPECT_EQ(grab->height, 512);
-  const fakegl::TexUpload& upload = Uploads2D().at(0);
+  const fakegl::TexUpload upload = Uploads2D().at(0);
   auto texel = [&](int x, int y) { return upload.rgba.substr((y * 1024 + x) * 4, 4); };
   const std::string colour{char(200), 100, 50, char(255)}, blank{0, 0, 0, char(255)};
   EXPECT_EQ(texel(0, 0), colour);

@@ -50,6 +50,7 @@ void ResetConsoleState() {
   Cvar_Init();
   Com_InitZoneMemory();  // takes its own variable again
   Cmd_Init();
+  Cmd_TokenizeString("");  // no arguments left over from the last test's command
 }
 
 void StartQuietConsoleOnce() {
