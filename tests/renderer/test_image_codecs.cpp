@@ -119,6 +119,9 @@ TEST(JpegCodec, AGrowingBufferTakesAnyFrameAFixedOneIsFatalWhenFull) {
   int written = RE_SaveJPGToBuffer(reinterpret_cast<byte*>(buffer.data()), buffer.size(), 100,
                                    64, 64, pixels, 0);
   EXPECT_EQ(written, static_cast<int>(file.size()));
+  // A forked child would inherit what earlier tests left in the GL driver, which the leak
+  // checker cannot trace; a fresh one holds only this test.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_FATAL(
       RE_SaveJPGToBuffer(reinterpret_cast<byte*>(buffer.data()), 4096, 100, 64, 64, pixels, 0),
       "insufficient size of 4096 bytes");
