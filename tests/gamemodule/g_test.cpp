@@ -1,6 +1,7 @@
 // The test game-logic module "vdgameppc.so": the smallest module the server runs a level
 // with, keeping an honest log of every call the engine makes. It reaches the engine only
 // through its import table; compile-time switches build the error-path variants.
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr int kMaxEntities = MAX_GENTITIES;
+constexpr int kViewHeight = 26;  // the eyes above the player's origin
 constexpr int kLogSize = 1 << 16;
 
 // The module's own entity and client records begin with what the engine sees.
@@ -64,6 +66,20 @@ void CgLog(const char* fmt, ...) {
 
 int CvarInt(const char* name) { return gi.Cvar_VariableIntegerValue(name); }
 
+// The origin of the level's first info_player_start, and the eye height above it.
+void PlaceAtPlayerStart(const char* entityText) {
+  if (!entityText) return;
+  const char* start = strstr(entityText, "\"info_player_start\"");
+  if (!start) return;
+  const char* end = strchr(start, '}');
+  const char* origin = strstr(start, "\"origin\"");
+  if (!origin || (end && origin > end)) return;
+  float x, y, z;
+  if (sscanf(origin + 8, " \"%f %f %f\"", &x, &y, &z) != 3) return;
+  VectorSet(client.ps.origin, x, y, z);
+  client.ps.viewheight = kViewHeight;
+}
+
 void InitLevel(const char* mapname, const char* spawntarget, int checkSum, const char* entityText,
                int levelTime, int /*frameTime*/, int /*randomSeed*/, SavedGameJustLoaded_e sgjl,
                int loadTransition) {
@@ -78,6 +94,7 @@ void InitLevel(const char* mapname, const char* spawntarget, int checkSum, const
   for (int i = 0; i < count; i++) entities[i].g.s.number = i;
   entities[0].g.client = &client.ps;
   client.ps.stats[0] = 100;
+  PlaceAtPlayerStart(entityText);
   exports.numEntities = count;
   // Entities 1 and up are bodies on a 32-unit grid above the origin, linked at once.
   for (int i = 1; i < count; i++) {
@@ -220,7 +237,9 @@ intptr_t Word(T* p) {
 }
 
 gameState_t cgGameState;
+glconfig_t cgGlconfig;
 snapshot_t cgSnapshot;
+bool cgHaveSnapshot;
 int cgServerCommandSequence;  // the last server command executed
 int cgFrames;
 
@@ -265,6 +284,34 @@ void CgRunServerCommands(int latest) {
   }
 }
 
+// Forward, left and up of pitch, yaw and roll in degrees.
+void CgAnglesToAxis(const vec3_t angles, vec3_t axis[3]) {
+  const float d = static_cast<float>(M_PI / 180);
+  const float sp = sinf(angles[0] * d), cp = cosf(angles[0] * d);
+  const float sy = sinf(angles[1] * d), cy = cosf(angles[1] * d);
+  const float sr = sinf(angles[2] * d), cr = cosf(angles[2] * d);
+  VectorSet(axis[0], cp * cy, cp * sy, -sp);
+  VectorSet(axis[1], sr * sp * cy - cr * sy, sr * sp * sy + cr * cy, sr * cp);
+  VectorSet(axis[2], cr * sp * cy + sr * sy, cr * sp * sy - sr * cy, cr * cp);
+}
+
+// The level seen from the player's eyes over the whole screen, 90 degrees across.
+void CgDrawView(int serverTime) {
+  if (!cgHaveSnapshot || cgGlconfig.vidWidth <= 0 || cgGlconfig.vidHeight <= 0) return;
+  const playerState_t& ps = cgSnapshot.ps;
+  refdef_t fd{};
+  fd.width = cgGlconfig.vidWidth;
+  fd.height = cgGlconfig.vidHeight;
+  fd.fovX = 90;
+  fd.fovY = static_cast<float>(atan2(fd.height, fd.width / tan(fd.fovX * M_PI / 360)) * 360 / M_PI);
+  VectorCopy(ps.origin, fd.viewOrigin);
+  fd.viewOrigin[2] += static_cast<float>(ps.viewheight);
+  CgAnglesToAxis(ps.viewangles, fd.viewAxis);
+  fd.time = serverTime;
+  memcpy(fd.areaMask, cgSnapshot.areamask, sizeof(fd.areaMask));
+  Trap(CG_R_RENDERSCENE, Word(&fd));
+}
+
 [[maybe_unused]] void CgDrawFrame(int serverTime) {
   cgFrames++;
   int number = 0, time = 0;
@@ -278,10 +325,12 @@ void CgRunServerCommands(int latest) {
           cgSnapshot.numEntities, serverTime);
     }
     CgRunServerCommands(cgSnapshot.serverCommandSequence);
+    cgHaveSnapshot = true;
   }
   Trap(CG_R_CLEARSCENE);
   CgCharacterAdd(Trap);
   CgPropAdd(Trap, serverTime);
+  CgDrawView(serverTime);
 }
 
 }  // namespace
@@ -293,7 +342,14 @@ GAME_EXPORT intptr_t vmMain(intptr_t command, intptr_t a0, intptr_t, intptr_t, i
     case CG_INIT:
       cgServerCommandSequence = static_cast<int>(a0);
       cgFrames = 0;
+      cgHaveSnapshot = false;
       Trap(CG_GETGAMESTATE, Word(&cgGameState));
+      Trap(CG_GETGLCONFIG, Word(&cgGlconfig));
+      {
+        char world[MAX_QPATH];
+        snprintf(world, sizeof(world), "maps/%s.bsp", CgInfoValue(CgConfigString(CS_SERVERINFO), "mapname"));
+        Trap(CG_R_LOADWORLDMAP, Word(world));
+      }
       Trap(CG_ADDCOMMAND, Word("cg_testcmd"));
       CgCharacterStart(&gi, Trap);
       CgPropStart(&gi, Trap);
