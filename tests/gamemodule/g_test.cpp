@@ -66,18 +66,30 @@ void CgLog(const char* fmt, ...) {
 
 int CvarInt(const char* name) { return gi.Cvar_VariableIntegerValue(name); }
 
-// The origin of the level's first info_player_start, and the eye height above it.
+// Where the value of a key of the entity block around `inside` begins, or null.
+const char* EntityKey(const char* text, const char* inside, const char* key) {
+  const char* open = inside;
+  while (open > text && *open != '{') open--;
+  const char* close = strchr(inside, '}');
+  char quoted[64];
+  snprintf(quoted, sizeof(quoted), "\"%s\"", key);
+  const char* found = strstr(open, quoted);
+  return found && (!close || found < close) ? found + strlen(quoted) : nullptr;
+}
+
+// The player stands at the level's first info_player_start, facing its angle.
 void PlaceAtPlayerStart(const char* entityText) {
   if (!entityText) return;
   const char* start = strstr(entityText, "\"info_player_start\"");
   if (!start) return;
-  const char* end = strchr(start, '}');
-  const char* origin = strstr(start, "\"origin\"");
-  if (!origin || (end && origin > end)) return;
   float x, y, z;
-  if (sscanf(origin + 8, " \"%f %f %f\"", &x, &y, &z) != 3) return;
+  const char* origin = EntityKey(entityText, start, "origin");
+  if (!origin || sscanf(origin, " \"%f %f %f\"", &x, &y, &z) != 3) return;
   VectorSet(client.ps.origin, x, y, z);
   client.ps.viewheight = kViewHeight;
+  float yaw;
+  const char* angle = EntityKey(entityText, start, "angle");
+  if (angle && sscanf(angle, " \"%f\"", &yaw) == 1) client.ps.viewangles[1] = yaw;
 }
 
 void InitLevel(const char* mapname, const char* spawntarget, int checkSum, const char* entityText,
