@@ -42,10 +42,7 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path base = argv[1];
 
-  LevelBuilder level = RoomLevel();
-  level.SetEntities(
-      "{\n\"classname\" \"worldspawn\"\n\"message\" \"Halvex demo room\"\n}\n"
-      "{\n\"classname\" \"info_player_start\"\n\"origin\" \"-256 0 24\"\n\"angle\" \"0\"\n}\n");
+  const LevelBuilder level = DemoRoomLevel();
 
   const bool ok =
       WriteDemoFile(base / "maps/demo.bsp", level.Bytes()) &&

@@ -519,3 +519,11 @@ LevelBuilder PillarLevel(int side, std::vector<std::array<LevelVec, 2>>* boxesOu
   b.AddModel(world.mins, world.maxs, 0, 0);
   return b;
 }
+
+LevelBuilder DemoRoomLevel() {
+  LevelBuilder level = RoomLevel();
+  level.SetEntities(
+      "{\n\"classname\" \"worldspawn\"\n\"message\" \"Halvex demo room\"\n}\n"
+      "{\n\"classname\" \"info_player_start\"\n\"origin\" \"-256 0 24\"\n\"angle\" \"0\"\n}\n");
+  return level;
+}

@@ -171,3 +171,6 @@ LevelBuilder MinimalLevel(int numModels = 1);
 // under an axial tree that splits the longest side of each cell until a leaf lists at most
 // four brushes. Every brush's box is appended to boxes when it is given (the floor first).
 LevelBuilder PillarLevel(int side, std::vector<std::array<LevelVec, 2>>* boxes = nullptr);
+
+// The demo's level: the room with a player start at (-256, 0, 24) looking down +x.
+LevelBuilder DemoRoomLevel();
