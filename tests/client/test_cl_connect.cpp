@@ -100,10 +100,12 @@ TEST_F(ConnectTest, ConfigstringChangesAndServerCommandsReachTheClientGame) {
   EXPECT_TRUE(Logged("cg servercmd ")) << ModuleLog();
   EXPECT_NE(ModuleLog().find(" print greetings"), std::string::npos);
 
-  // A change of the system info is applied to the client's variables.
-  SV_SetConfigstring(CS_SYSTEMINFO, "\\sv_serverid\\777\\g_fromSystemInfo\\yes");
+  // A change of the system info is applied to the client's variables. It keeps the level's id:
+  // another would have the server send the level again, which restarts the client game.
+  const std::string info = "\\sv_serverid\\" + std::to_string(sv.serverId) + "\\g_fromSystemInfo\\yes";
+  SV_SetConfigstring(CS_SYSTEMINFO, info.c_str());
   for (int i = 0; i < 3; i++) EXPECT_EQ(EngineFrame(), -1);
-  EXPECT_EQ(cl.serverId, 777);
+  EXPECT_EQ(cl.serverId, sv.serverId);
   EXPECT_STREQ(Cvar_VariableString("g_fromSystemInfo"), "yes");
 }
 

@@ -30,6 +30,7 @@ class MainTest : public ClTest {
     };
     re.EndRegistration = [] { rendererLog.push_back("EndRegistration"); };
     re.RegisterMedia_LevelLoadEnd = [] { rendererLog.push_back("LevelLoadEnd"); };
+    re.LoadWorld = [](const char* name) { rendererLog.push_back(std::string("LoadWorld ") + name); };
   }
   void SetUp() override {
     ClTest::SetUp();

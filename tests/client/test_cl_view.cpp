@@ -14,10 +14,11 @@ struct Rgb {
   bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
 };
 
-// The frame last presented, at a point given as fractions of the window from the bottom left.
+// The frame last drawn, which Mesa keeps in the back buffer after presenting it, at a point
+// given as fractions of the window from the bottom left.
 Rgb Presented(float fx, float fy) {
   unsigned char p[4] = {};
-  glReadBuffer(GL_FRONT);
+  glReadBuffer(GL_BACK);
   glReadPixels(static_cast<int>(fx * glConfig.vidWidth), static_cast<int>(fy * glConfig.vidHeight), 1, 1, GL_RGBA,
                GL_UNSIGNED_BYTE, p);
   return {p[0], p[1], p[2]};

@@ -96,6 +96,12 @@ int LevelBuilder::AddLeaf(int cluster, int area, const std::vector<int>& brushes
   return static_cast<int>(leafs_.size() / 48) - 1;
 }
 
+void LevelBuilder::SetLeafArea(int leaf, int area) {
+  std::string bytes;
+  PutLE32(bytes, area);
+  leafs_.replace(static_cast<size_t>(leaf) * 48 + 4, 4, bytes);
+}
+
 int LevelBuilder::AddModel(LevelVec mins, LevelVec maxs, int firstBrush, int numBrushes,
                            int firstSurface, int numSurfaces) {
   for (float v : mins) PutLEFloat(models_, v);
@@ -522,6 +528,7 @@ LevelBuilder PillarLevel(int side, std::vector<std::array<LevelVec, 2>>* boxesOu
 
 LevelBuilder DemoRoomLevel() {
   LevelBuilder level = RoomLevel();
+  level.SetLeafArea(1, 0);
   level.SetEntities(
       "{\n\"classname\" \"worldspawn\"\n\"message\" \"Halvex demo room\"\n}\n"
       "{\n\"classname\" \"info_player_start\"\n\"origin\" \"-256 0 24\"\n\"angle\" \"0\"\n}\n");

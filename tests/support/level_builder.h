@@ -102,6 +102,8 @@ class LevelBuilder {
   // Raw visibility lump: cluster count, bytes per row, then the rows.
   void SetVisibility(int numClusters, int bytesPerRow, const std::vector<uint8_t>& rows);
   void SetEntities(const std::string& text, bool terminate = true);
+  // Moves a leaf added before into another area.
+  void SetLeafArea(int leaf, int area);
 
   // ---- corruption hooks ----
   void SetVersion(int version) { version_ = version; }
@@ -172,5 +174,6 @@ LevelBuilder MinimalLevel(int numModels = 1);
 // four brushes. Every brush's box is appended to boxes when it is given (the floor first).
 LevelBuilder PillarLevel(int side, std::vector<std::array<LevelVec, 2>>* boxes = nullptr);
 
-// The demo's level: the room with a player start at (-256, 0, 24) looking down +x.
+// The demo's level: the room as one area, so the whole of it shows from anywhere in it, with a
+// player start at (-256, 0, 24) looking down +x.
 LevelBuilder DemoRoomLevel();
