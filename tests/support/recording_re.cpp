@@ -58,6 +58,14 @@ void Install(rendererExport_t& t, const Settings& s) {
   t.EndRegistration = [] { Log("EndRegistration"); };
   t.ClearScene = [] { Log("ClearScene"); };
   t.RenderScene = [](const refdef_t*) { Log("RenderScene"); };
+  t.AddPolyToScene = [](qhandle_t shader, int numVerts, const polyVert_t* verts) {
+    // The shader, the count and the first corner's colour.
+    std::vector<float> args = {float(shader), float(numVerts)};
+    if (numVerts > 0 && verts) {
+      for (byte b : verts[0].modulate) args.push_back(float(b));
+    }
+    Log("AddPolyToScene", args);
+  };
   t.SetColor = [](const float* rgba) { Log("SetColor", Color(rgba), nullptr, rgba == nullptr); };
   t.DrawStretchPic = [](float x, float y, float w, float h, float s1, float t1, float s2, float t2,
                         qhandle_t shader) {
