@@ -291,9 +291,10 @@ TEST_F(KeysTest, EscapeDependsOnWhoHoldsTheKeys) {
 TEST_F(KeysTest, AnyKeySkipsAFilmAndRunsNoBinding) {
   Exec("bind k probe");
   for (int film : {0, 1}) {
-    cls.state = film ? CONN_CINEMATIC : CONN_ACTIVE;
     ClCalls::inGameCinematic = film ? 0 : 1;
     for (int key : {int('k'), int(K_ESCAPE)}) {
+      // Stopping a full-screen film leaves the cinematic state: each key finds a film anew.
+      cls.state = film ? CONN_CINEMATIC : CONN_ACTIVE;
       ClCalls::Log().clear();
       Press(key);
       EXPECT_EQ(ClCalls::Log(), Lines{"SCR_StopCinematic 1"}) << film << " " << key;
