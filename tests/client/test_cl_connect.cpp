@@ -301,6 +301,7 @@ TEST_F(ConnectTest, TheReliableRingHoldsSixtyFourAndForwardingFollowsItsRules) {
     }
   }
   CL_Disconnect();
+  Sys_TakeCapturedOutput();  // what stopping the film and restarting the music said
   Cmd_ExecuteString("g_word");
   EXPECT_EQ(Sys_TakeCapturedOutput(), "Unknown command \"g_word\"\n");
   Cmd_ExecuteString("configstrings");
@@ -315,7 +316,10 @@ TEST_F(ConnectTest, ClientinfoShowsTheActiveStateAndShutdownRemovesTheCommands) 
   EXPECT_NE(out.find("Server: localhost\n"), std::string::npos);
 
   CL_Shutdown();
-  EXPECT_EQ(Sys_TakeCapturedOutput(), "----- CL_Shutdown -----\n-----------------------\n");
+  // Between its lines the shutdown stops the film, which restarts the level's music.
+  const std::string shutdown = Sys_TakeCapturedOutput();
+  EXPECT_EQ(shutdown.rfind("----- CL_Shutdown -----\n", 0), 0u) << shutdown;
+  EXPECT_TRUE(shutdown.ends_with("-----------------------\n")) << shutdown;
   EXPECT_EQ(Cvar_VariableIntegerValue("cl_running"), 0);
   EXPECT_EQ(cls.state, CONN_UNINITIALISED);
   Cmd_ExecuteString("clientinfo");
