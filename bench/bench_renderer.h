@@ -11,6 +11,20 @@
 #include "support/console_state.h"
 #include "support/fake_refimport.h"
 
+// A full-window view from the origin down +x, with no world.
+inline refdef_t BenchViewDownX() {
+  refdef_t fd{};
+  fd.width = glConfig.vidWidth;
+  fd.height = glConfig.vidHeight;
+  fd.fovX = 90;
+  fd.fovY = 73.74f;
+  VectorSet(fd.viewAxis[0], 1, 0, 0);
+  VectorSet(fd.viewAxis[1], 0, 1, 0);
+  VectorSet(fd.viewAxis[2], 0, 0, 1);
+  fd.viewFlags = VIEWFLAG_NO_WORLD;
+  return fd;
+}
+
 // Scripts by path below shaders/; the renderer needs at least one to start.
 inline rendererExport_t* StartBenchRenderer(const std::map<std::string, std::string>& scripts = {{"empty.shader", ""}}) {
   static rendererImport_t imports;

@@ -114,19 +114,6 @@ void BM_CopyFileBytes(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kModels);
 }
 
-refdef_t View() {
-  refdef_t fd{};
-  fd.width = glConfig.vidWidth;
-  fd.height = glConfig.vidHeight;
-  fd.fovX = 90;
-  fd.fovY = 73.74f;
-  VectorSet(fd.viewAxis[0], 1, 0, 0);
-  VectorSet(fd.viewAxis[1], 0, 1, 0);
-  VectorSet(fd.viewAxis[2], 0, 0, 1);
-  fd.viewFlags = VIEWFLAG_NO_WORLD;
-  return fd;
-}
-
 // 256 entities on a 16 x 16 grid 300 units ahead, all in view, each at its own frame.
 refEntity_t EntityAt(int i) {
   refEntity_t ent{};
@@ -144,7 +131,7 @@ refEntity_t EntityAt(int i) {
 
 void BM_DrawMd3Entities(benchmark::State& state) {
   drawnModel = re->RegisterModel("models/bench/single.md3");
-  const refdef_t fd = View();
+  const refdef_t fd = BenchViewDownX();
   for (auto _ : state) {
     backEnd.pc = backEndCounters_t{};
     re->ClearScene();

@@ -37,22 +37,9 @@ const std::vector<polyVert_t>& Verts() {
 rendererExport_t* re;
 qhandle_t shader;
 
-refdef_t View() {
-  refdef_t fd{};
-  fd.width = glConfig.vidWidth;
-  fd.height = glConfig.vidHeight;
-  fd.fovX = 90;
-  fd.fovY = 73.74f;
-  VectorSet(fd.viewAxis[0], 1, 0, 0);
-  VectorSet(fd.viewAxis[1], 0, 1, 0);
-  VectorSet(fd.viewAxis[2], 0, 0, 1);
-  fd.viewFlags = VIEWFLAG_NO_WORLD;
-  return fd;
-}
-
 void BM_EngineScene(benchmark::State& state) {
   const std::vector<polyVert_t>& verts = Verts();
-  const refdef_t fd = View();
+  const refdef_t fd = BenchViewDownX();
   for (auto _ : state) {
     backEnd.pc = backEndCounters_t{};
     re->ClearScene();
