@@ -13,7 +13,7 @@ const char* const kSkyScript =
     "textures/demo/sky\n{\n\tsurfaceparm sky\n\tsurfaceparm noimpact\n\tskyparms env/demo 512 -\n"
     "\t{\n\t\tmap gfx/demo/clouds\n\t\tblendfunc add\n\t\ttcMod scroll 0.01 0.005\n\t}\n}\n\n"
     "textures/demo/mirror\n{\n\tportal\n"
-    "\t{\n\t\tmap *white\n\t\tblendfunc GL_ONE GL_ONE_MINUS_SRC_ALPHA\n\t\talphaGen const 0.1\n\t}\n}\n";
+    "\t{\n\t\tmap *white\n\t\tblendfunc GL_SRC_ALPHA GL_ONE_MINUS_SRC_ALPHA\n\t\talphaGen const 0.1\n\t}\n}\n";
 
 constexpr int kSide = 64;
 

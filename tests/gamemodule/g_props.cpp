@@ -1,5 +1,6 @@
 // The test module's MD3 prop: the demo crate, registered through the client game's traps and
-// added to each frame's scene beside the figure, a quarter turn every two seconds.
+// added to each frame's scene beside the figure, a quarter turn every two seconds, and the
+// portal entity of the room's mirror.
 #include "g_props.h"
 
 #include <cmath>
@@ -37,4 +38,12 @@ void CgPropAdd(cgTrap_t trap, int time) {
   ent.axis[2][2] = 1;
   ent.color[0] = ent.color[1] = ent.color[2] = ent.color[3] = 255;
   trap(CG_R_ADDREFENTITYTOSCENE, reinterpret_cast<intptr_t>(&ent), 0, 0, 0, 0);
+
+  // The mirror on the room's +x wall: a portal surface whose camera is itself.
+  refEntity_t mirror;
+  std::memset(&mirror, 0, sizeof(mirror));
+  mirror.reType = REFENT_PORTAL_SURFACE;
+  const float onWall[3] = {508, 0, 256};
+  for (int k = 0; k < 3; k++) mirror.origin[k] = mirror.oldOrigin[k] = onWall[k];
+  trap(CG_R_ADDREFENTITYTOSCENE, reinterpret_cast<intptr_t>(&mirror), 0, 0, 0, 0);
 }

@@ -526,9 +526,19 @@ LevelBuilder PillarLevel(int side, std::vector<std::array<LevelVec, 2>>* boxesOu
   return b;
 }
 
+void LevelBuilder::SetSurfaceShader(int surface, int shader) {
+  std::string le;
+  PutLE32(le, shader);
+  surfaces_.replace(static_cast<size_t>(surface) * 148, 4, le);
+}
+
 LevelBuilder DemoRoomLevel() {
   LevelBuilder level = RoomLevel();
   level.SetLeafArea(1, 0);
+  // The demo's ceiling is open sky and the wall ahead of the player start a mirror (surfaces
+  // 1 and 2 of the room; the test module's client half places the mirror's portal entity).
+  level.SetSurfaceShader(1, level.AddShader("textures/demo/sky", 0x4, 0));
+  level.SetSurfaceShader(2, level.AddShader("textures/demo/mirror", 0, 0));
   level.SetEntities(
       "{\n\"classname\" \"worldspawn\"\n\"message\" \"Halvex demo room\"\n}\n"
       "{\n\"classname\" \"info_player_start\"\n\"origin\" \"-256 0 24\"\n\"angle\" \"0\"\n}\n");

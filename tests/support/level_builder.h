@@ -76,6 +76,8 @@ class LevelBuilder {
   // Appends vertices (lump 10) or indexes (lump 11); returns the first one's number.
   int AddVerts(const std::vector<LevelVert>& verts);
   int AddIndexes(const std::vector<int>& indexes);
+  // Gives a surface added before another shader.
+  void SetSurfaceShader(int surface, int shader);
   // A surface record as given; returns its number.
   int AddSurfaceRecord(const LevelSurface& s);
   // A planar face over new vertices and indexes (relative to its first vertex), with
