@@ -1,7 +1,7 @@
-// Placeholder for the particle clouds and weather commands, shadows, dynamic lights, surface
-// sprites and screen distortion, which are not built yet: nothing is drawn, no command changes
-// the weather and the wind stays calm (the weather zones and wind regions are real,
-// tr_weather.cpp and tr_wind.cpp). The effects work deletes this file.
+// Placeholder for the particle clouds and weather commands and the surface sprites, which are
+// not built yet: nothing is drawn, no command changes the weather and the wind stays calm (the
+// weather zones and wind regions are real, tr_weather.cpp and tr_wind.cpp). The effects work
+// deletes this file.
 #include "renderer/tr_placeholder_slot.h"
 #include "renderer/tr_weather.h"
 
@@ -12,9 +12,6 @@ void R_InitWorldEffects() {
 void R_ShutdownWorldEffects() { R_InitWorldEffects(); }
 void R_WorldEffect_f() {}
 void RB_RenderWorldEffects() {}
-void RB_ShadowFinish() {}
-void RB_CaptureScreenImage() {}
-void RB_DistortionFill() {}
 
 void R_FillEffectSlots(rendererExport_t* re) {
   R_PLACEHOLDER_SLOT(re, WorldEffectCommand);
@@ -29,9 +26,5 @@ void R_FillEffectSlots(rendererExport_t* re) {
   re->SetTempGlobalFogColor = R_SetTempGlobalFogColor;
 }
 
-// The shadow volumes, dynamic-light projections and surface sprites the stage iterator calls.
-void RB_ShadowTessEnd() {}
-void RB_ProjectionShadowDeform() {}
-void ProjectDlightTexture() {}
-void ProjectDlightTexture2() {}
+// The surface sprites the stage iterator calls.
 void RB_DrawSurfaceSprites(shaderStage_t*, shaderCommands_t*) {}

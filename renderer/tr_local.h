@@ -887,11 +887,13 @@ void R_ShutdownFonts();
 void R_FontList_f();
 void R_ReloadFonts_f();
 
-// world effects, shadows and distortion (placeholder_effects.cpp)
+// world effects (placeholder_effects.cpp)
 void R_InitWorldEffects();
 void R_ShutdownWorldEffects();
 void R_WorldEffect_f();
 void RB_RenderWorldEffects();
+// the shadow darkening and the screen distortion after a view's surfaces (backend/tb_shadow.cpp,
+// backend/tb_distortion.cpp)
 void RB_ShadowFinish();
 void RB_CaptureScreenImage();
 void RB_DistortionFill();
@@ -900,6 +902,8 @@ void RB_DistortionFill();
 void RB_BeginSurface(shader_t* shader, int fogNum);
 void RB_EndSurface();
 void RB_StageIteratorGeneric();
+// GL's own fog stands in for the batch's fog pass: the world's global fog and the goggles' fog.
+bool RB_BatchUsesGLFog();
 // Binds what a bundle shows now: a cinematic's frame, white for a lightmap in full bright, or
 // the frame of an animated map.
 void R_BindAnimatedImage(const textureBundle_t* bundle);
@@ -910,11 +914,12 @@ void R_DrawStripElements(int numIndexes, const uint32_t* indexes, void (*element
 // The GL fog colours a stage may draw with instead of the fog's own: none, black, white.
 extern const float GLFogOverrideColors[3][4];
 
-// dynamic lights, shadows and surface sprites the stage iterator calls (placeholder_effects.cpp)
+// shadows and dynamic lights the stage iterator calls (backend/tb_shadow.cpp, backend/tb_dlight.cpp)
 void RB_ShadowTessEnd();
 void RB_ProjectionShadowDeform();
 void ProjectDlightTexture();
 void ProjectDlightTexture2();
+// surface sprites (placeholder_effects.cpp)
 void RB_DrawSurfaceSprites(shaderStage_t* stage, shaderCommands_t* input);
 
 // surfaces into the batch (backend/tb_surface.cpp)

@@ -31,12 +31,15 @@ const worldFog_t* BatchFog() {
   return &tr.world->fogs[tess.fogNum];
 }
 
-// GL's own fog stands in for the fog pass for the world's global fog and the goggles' fog.
-bool UsesGLFog() {
+}  // namespace
+
+bool RB_BatchUsesGLFog() {
   const worldFog_t* fog = BatchFog();
   if (!fog || !tess.shader->fogPass || !r_drawfog || r_drawfog->integer != 2) return false;
   return tess.fogNum == tr.world->globalFogIndex || tess.fogNum == tr.world->numFogs;
 }
+
+namespace {
 
 void SetGLFogColor(const float* rgb) {
   const float color[4] = {rgb[0], rgb[1], rgb[2], 1};
@@ -394,7 +397,7 @@ void RB_StageIteratorGeneric() {
   }
 
   const worldFog_t* fog = BatchFog();
-  const bool glFog = UsesGLFog();
+  const bool glFog = RB_BatchUsesGLFog();
   if (glFog) SetupGLFog(fog);
 
   IterateStagesGeneric(glFog, fog);
