@@ -1,6 +1,8 @@
-// Dynamic lights and stencil shadows on Mesa under Xvfb: a grey floor seen from above, lit by
-// a dynamic light of the scene and shadowed by a floating cube, read back pixel by pixel.
+// Dynamic lights, stencil shadows and the screen distortion on Mesa under Xvfb: a grey floor
+// seen from above, lit by a dynamic light of the scene and shadowed by a floating cube, and a
+// distortion polygon that shows the screen stretched, read back pixel by pixel.
 #include <cmath>
+#include <cstring>
 
 #include "support/level_builder.h"
 #include "support/md3_builder.h"
@@ -127,6 +129,58 @@ TEST_F(GlEffects, AStencilShadowHalvesTheFloorInsideIt) {
     re->RenderScene(&fd);
   });
   ExpectPixel(FloorPixel(-30, 0), kFloor);
+  re->EndFrame(nullptr, nullptr);
+}
+
+// A quad 100 units down +x over y in [y0, y1] and z in [z0, z1]; the view shows y = 100 at its
+// left edge and y = -100 at its right, 1.6 pixels a unit.
+void AddQuad(qhandle_t shader, float y0, float y1, float z0, float z1) {
+  polyVert_t verts[4]{};
+  const float corners[4][3] = {{100, y0, z0}, {100, y1, z0}, {100, y1, z1}, {100, y0, z1}};
+  for (int i = 0; i < 4; i++) {
+    VectorCopy(corners[i], verts[i].position);
+    std::memset(verts[i].modulate, 255, 4);
+  }
+  RE_AddPolyToScene(shader, 4, verts);
+}
+
+TEST_F(GlRenderer, ADistortionSurfaceShowsTheScreenStretchedOverIt) {
+  fakeri::Files()["shaders/red.shader"] = "textures/test/red\n{\ncull none\n{\nmap $whiteimage\nrgbGen const ( 1 0 0 )\n}\n}\n";
+  Start();
+  ASSERT_GE(glConfig.stencilBits, 4);
+  Cvar_Set("r_clear", "4");
+  const qhandle_t red = re->RegisterShader("textures/test/red");
+  const qhandle_t distortion = tr.distortionShader->index;
+  ASSERT_GT(red, 0);
+  // The copy is the middle 256 columns of the 320; inset by a quarter on each side, it
+  // stretches over the screen so that column 300 shows column 216 of the frame.
+  *re->get_tr_distortionStretch() = 0.25f;
+  refdef_t fd = ViewDownX(320, 240, VIEWFLAG_NO_WORLD);
+  // A red stripe over columns 200-240, and the distortion over columns 280-320.
+  auto scene = [&] {
+    re->ClearScene();
+    AddQuad(red, -25, -50, -100, 100);
+    AddQuad(distortion, -75, -110, -20, 20);
+    re->RenderScene(&fd);
+  };
+  // The first frame leaves its marks in the stencil, which the next clears.
+  DrawFrame(scene);
+  re->EndFrame(nullptr, nullptr);
+  DrawFrame(scene);
+  ExpectPixel(ReadPixel(220, 120), {255, 0, 0});
+  ExpectPixel(ReadPixel(300, 120), {255, 0, 0});
+  ExpectPixel(ReadPixel(260, 120), {0, 0, 255});
+  ExpectPixel(ReadPixel(300, 180), {0, 0, 255});  // above the distortion
+  re->EndFrame(nullptr, nullptr);
+  *re->get_tr_distortionStretch() = 0;
+
+  // Without the distortion surface nothing is copied over the frame.
+  DrawFrame([&] {
+    re->ClearScene();
+    AddQuad(red, -25, -50, -100, 100);
+    re->RenderScene(&fd);
+  });
+  ExpectPixel(ReadPixel(300, 120), {0, 0, 255});
   re->EndFrame(nullptr, nullptr);
 }
 
