@@ -1,6 +1,7 @@
 // The test module's MD3 prop: the demo crate, registered through the client game's traps and
-// added to each frame's scene beside the figure, a quarter turn every two seconds, and the
-// portal entity of the room's mirror.
+// added to each frame's scene beside the figure, a quarter turn every two seconds, casting a
+// shadow, with a warm dynamic light on the floor beside it, and the portal entity of the room's
+// mirror.
 #include "g_props.h"
 
 #include <cmath>
@@ -37,7 +38,13 @@ void CgPropAdd(cgTrap_t trap, int time) {
   ent.axis[1][1] = std::cos(yaw);
   ent.axis[2][2] = 1;
   ent.color[0] = ent.color[1] = ent.color[2] = ent.color[3] = 255;
+  ent.renderFlags = REFFX_CAST_SHADOW;
+  ent.shadowPlaneHeight = 0;  // the room's floor
   trap(CG_R_ADDREFENTITYTOSCENE, reinterpret_cast<intptr_t>(&ent), 0, 0, 0, 0);
+
+  static const float lamp[3] = {-120, 40, 24};
+  trap(CG_R_ADDLIGHTTOSCENE, reinterpret_cast<intptr_t>(lamp), VM_FloatToWord(160), VM_FloatToWord(1),
+       VM_FloatToWord(0.6f), VM_FloatToWord(0.2f));
 
   // The mirror on the room's +x wall: a portal surface whose camera is itself.
   refEntity_t mirror;

@@ -1,5 +1,5 @@
-// The test module's MD3 prop: a crate the client half turns in front of the player start when
-// the variable cg_demoProp is set (the demo base sets it).
+// The test module's MD3 prop: a crate the client half turns in front of the player start, with
+// a dynamic light beside it, when the variable cg_demoProp is set (the demo base sets it).
 #pragma once
 
 #include "g_character.h"
