@@ -1,5 +1,5 @@
-// Placeholder for the particle clouds and weather commands and the surface sprites, which are
-// not built yet: nothing is drawn, no command changes the weather and the wind stays calm (the
+// Placeholder for the particle clouds and weather commands, which are not built yet: nothing
+// is drawn, no command changes the weather, no cloud exists and the wind stays calm (the
 // weather zones and wind regions are real, tr_weather.cpp and tr_wind.cpp). The effects work
 // deletes this file.
 #include "renderer/tr_placeholder_slot.h"
@@ -26,5 +26,5 @@ void R_FillEffectSlots(rendererExport_t* re) {
   re->SetTempGlobalFogColor = R_SetTempGlobalFogColor;
 }
 
-// The surface sprites the stage iterator calls.
-void RB_DrawSurfaceSprites(shaderStage_t*, shaderCommands_t*) {}
+// No particle cloud exists until the clouds are built.
+bool R_IsRaining() { return false; }

@@ -40,6 +40,7 @@
   X(void, DepthRange, (GLclampd zNear, GLclampd zFar), (zNear, zFar))                           \
   X(void, Disable, (GLenum cap), (cap))                                                         \
   X(void, DisableClientState, (GLenum cap), (cap))                                              \
+  X(void, DrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count))           \
   X(void, DrawBuffer, (GLenum mode), (mode))                                                    \
   X(void, DrawElements, (GLenum mode, GLsizei count, GLenum type, const GLvoid* indices),       \
     (mode, count, type, indices))                                                               \

@@ -919,7 +919,7 @@ void RB_ShadowTessEnd();
 void RB_ProjectionShadowDeform();
 void ProjectDlightTexture();
 void ProjectDlightTexture2();
-// surface sprites (placeholder_effects.cpp)
+// surface sprites over a batch (backend/tb_sprites.cpp)
 void RB_DrawSurfaceSprites(shaderStage_t* stage, shaderCommands_t* input);
 
 // surfaces into the batch (backend/tb_surface.cpp)

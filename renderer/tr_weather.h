@@ -97,5 +97,8 @@ void WE_UpdateWind();
 void R_GetWindVector(vec3_t windVector, vec3_t atPoint);
 bool R_GetWindSpeed(float& speed, const vec3_t atPoint);
 bool R_GetWindGusting(vec3_t atPoint);
+// Whether a particle cloud exists (of any kind); puffing clouds are never reported.
+bool R_IsRaining();
+bool R_IsPuffing();
 // Reads "( x y z )" of count numbers; the warnings of a missing parenthesis or element.
 bool WE_ParseVector(const char** text, int count, float* v);

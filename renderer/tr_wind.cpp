@@ -105,6 +105,8 @@ bool R_GetWindGusting(vec3_t atPoint) {
   return speed > 1000;
 }
 
+bool R_IsPuffing() { return false; }
+
 bool WE_ParseVector(const char** text, int count, float* v) {
   COM_BeginParseSession();
   const char* token = COM_ParseExt(text, qfalse);
