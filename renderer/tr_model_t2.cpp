@@ -23,6 +23,19 @@ void SkinSurface(qhandle_t skin, int i, const char** surfaceName, const char** s
   *shaderName = surf->shader ? surf->shader->name : "";
 }
 
+// Read at call time: tests and restarts replace the import table after the registry is in.
+void WorldTrace(trace_t* results, const vec3_t start, const vec3_t mins, const vec3_t maxs, const vec3_t end,
+                int passEntityNum, int contentMask, int eT2Collision, int useLod) {
+  if (ri.SV_Trace) {
+    ri.SV_Trace(results, start, mins, maxs, end, passEntityNum, contentMask, eT2Collision, useLod);
+    return;
+  }
+  results->allsolid = results->startsolid = 0;
+  results->fraction = 1;
+  VectorCopy(end, results->endpos);
+  results->entityNum = ENTITYNUM_NONE;
+}
+
 const t2ModelRegistry_t registry = {
     RE_RegisterModel, GetMesh, GetSkeleton, RE_RegisterModels_Malloc, RE_RegisterModels_StoreShaderRequest,
     FindShaderHandle, SkinSurfaceCount, SkinSurface,
@@ -30,4 +43,7 @@ const t2ModelRegistry_t registry = {
 
 }  // namespace
 
-void R_InstallSkeletalRegistry() { T2_SetModelRegistry(&registry); }
+void R_InstallSkeletalRegistry() {
+  T2_SetModelRegistry(&registry);
+  T2_SetWorldTrace(WorldTrace);
+}

@@ -26,6 +26,12 @@ typedef struct {
 // The renderer hands its registry over at start-up; null leaves every model unloadable.
 void T2_SetModelRegistry(const t2ModelRegistry_t* registry);
 
+// The engine trace the ragdoll collides with the world through (the renderer's import slot
+// 52); the renderer hands it over at start-up. Without one every effector trace is clear.
+typedef void (*t2WorldTrace_t)(trace_t* results, const vec3_t start, const vec3_t mins, const vec3_t maxs,
+                               const vec3_t end, int passEntityNum, int contentMask, int eT2Collision, int useLod);
+void T2_SetWorldTrace(t2WorldTrace_t trace);
+
 // ---- The loaders, called by the registry for the idents "2LGM" and "2LGA" --------------------
 // What the registry stores in its model record after a load.
 typedef struct {

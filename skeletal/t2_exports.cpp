@@ -1,5 +1,6 @@
 // The skeletal slots 71-146 of the renderer's export table.
 #include "skeletal/t2_local.h"
+#include "skeletal/t2_ragdoll.h"
 
 void T2_FillExports(rendererExport_t* re) {
   T2_FillPlaceholderExports(re);
@@ -63,4 +64,14 @@ void T2_FillExports(rendererExport_t* re) {
   re->StopBoneAngles = T2API_StopBoneAngles;
   re->StopBoneAnglesIndex = T2API_StopBoneAnglesIndex;
   re->ClearSkinGore = T2API_ClearSkinGore;
+  re->AnimateT2Models = T2API_AnimateT2Models;
+  re->GetRagBonePos = T2API_GetRagBonePos;
+  re->IKMove = T2API_IKMove;
+  re->RagEffectorGoal = T2API_RagEffectorGoal;
+  re->RagEffectorKick = T2API_RagEffectorKick;
+  re->RagForceSolve = T2API_RagForceSolve;
+  re->RagPCJConstraint = T2API_RagPCJConstraint;
+  re->RagPCJGradientSpeed = T2API_RagPCJGradientSpeed;
+  re->SetBoneIKState = T2API_SetBoneIKState;
+  re->SetRagDoll = T2API_SetRagDoll;
 }

@@ -431,3 +431,49 @@ GlmBuilder FigureMesh() {
   glm.lods.push_back({Box(-4, 4, -6, 6, 0, 40, 1), Box(-3, 3, 6, 30, 36, 42, 2), Box(-3, 3, -30, -6, 36, 42, 3)});
   return glm;
 }
+
+GlaBuilder RagdollSkeleton() {
+  GlaBuilder gla;
+  gla.name = "models/test/ragdoll";
+  const int root = gla.AddBone("model_root", -1, 0, 0, 0);
+  const int pelvis = gla.AddBone("pelvis", root, 0, 0, 0);
+  const int lower = gla.AddBone("lower_lumbar", pelvis, 0, 0, 4);
+  const int upper = gla.AddBone("upper_lumbar", lower, 0, 0, 10);
+  const int thoracic = gla.AddBone("thoracic", upper, 0, 0, 18);
+  const int cranium = gla.AddBone("cranium", thoracic, 0, 0, 28);
+  gla.AddBone("ceyebrow", cranium, 3, 0, 32);
+  for (const char* side : {"r", "l"}) {
+    const float y = side[0] == 'r' ? -7.0f : 7.0f;
+    const std::string s = side;
+    const int humerus = gla.AddBone(s + "humerus", thoracic, 0, y, 26);
+    const int radius = gla.AddBone(s + "radius", humerus, 0, y, 16);
+    gla.AddBone(s + "radiusX", radius, 0, y, 12);
+    gla.AddBone(s + "hand", radius, 0, y, 7);
+  }
+  for (const char* side : {"r", "l"}) {
+    const float y = side[0] == 'r' ? -4.0f : 4.0f;
+    const std::string s = side;
+    const int femur = gla.AddBone(s + "femurYZ", pelvis, 0, y, -2);
+    gla.AddBone(s + "femurX", femur, 0, y, -8);
+    const int tibia = gla.AddBone(s + "tibia", femur, 0, y, -13);
+    gla.AddBone(s + "talus", tibia, 0, y, -23);
+  }
+  const int still = gla.AddPool(GlaIdentityBone());
+  gla.AddUniformFrame(still);
+  gla.AddUniformFrame(still);
+  return gla;
+}
+
+GlmBuilder RagdollMesh() {
+  GlmBuilder glm;
+  glm.name = "ragdoll";
+  glm.skeletonName = "models/test/ragdoll";
+  glm.boneCount = static_cast<int>(RagdollSkeleton().bones.size());
+  const char* shader = "models/test/ragdoll";
+  glm.hierarchy = {{"torso", 0, shader, -1}, {"head", 0, shader, 0},  {"rarm", 0, shader, 0},
+                   {"larm", 0, shader, 0},   {"rleg", 0, shader, 0}, {"lleg", 0, shader, 0}};
+  // Bones: 3 upper_lumbar, 5 cranium, 8 rradius, 12 lradius, 17 rtibia, 21 ltibia.
+  glm.lods.push_back({Box(-3, 3, -5, 5, 0, 26, 3), Box(-3, 3, -3, 3, 28, 34, 5), Box(-1, 1, -8, -6, 7, 16, 8),
+                      Box(-1, 1, 6, 8, 7, 16, 12), Box(-1, 1, -5, -3, -23, -13, 17), Box(-1, 1, 3, 5, -23, -13, 21)});
+  return glm;
+}

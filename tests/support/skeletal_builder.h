@@ -102,3 +102,11 @@ GlmBuilder GeneratedMesh(const std::string& skeletonName, int boneCount, int lod
 // about x at their shoulders. Every surface names the shader "models/test/figure".
 GlaBuilder FigureSkeleton();
 GlmBuilder FigureMesh();
+// A humanoid under "models/test/ragdoll" whose bones carry the ragdoll's names (no "Motion"),
+// standing on z = -24 in the files' frame with the pelvis at the origin, facing +x: the spine
+// up from the pelvis, arms hanging at y = -7 (right) and +7 (left) from shoulders at z = 26
+// (humerus, radius at z 16, radiusX 12, hand 7), legs at y -4 and +4 (femurYZ at z -2,
+// femurX -8, tibia -13, talus -23). Two identical frames of the bind pose.
+GlaBuilder RagdollSkeleton();
+// Boxes on the torso, head, forearms and shins of that skeleton.
+GlmBuilder RagdollMesh();
