@@ -11,13 +11,16 @@
 namespace {
 
 const gameimport_t* imports;
+const gameimport_t* skeletalImports;
 CTholk2Info_v figure;
 qhandle_t figureModel;
 
 }  // namespace
 
 // The instance records reach the registry through this; the module has no engine code.
-ITholk2InfoArray* TheTholk2InfoArray() { return imports->TheTholk2InfoArray(); }
+ITholk2InfoArray* TheTholk2InfoArray() { return skeletalImports->TheTholk2InfoArray(); }
+
+void GSetSkeletalImports(const gameimport_t* gi) { skeletalImports = gi; }
 
 void CgCharacterStart(const gameimport_t* gi, cgTrap_t trap) {
   imports = gi;

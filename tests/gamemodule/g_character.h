@@ -8,6 +8,9 @@
 
 typedef intptr_t (*cgTrap_t)(int trap, intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5);
 
+// The import table the skeletal instance records reach the registry through; GetGameAPI sets it.
+void GSetSkeletalImports(const gameimport_t* gi);
+
 void CgCharacterStart(const gameimport_t* gi, cgTrap_t trap);
 // Adds the figure to the scene being built, posed at the animation time the client set.
 void CgCharacterAdd(cgTrap_t trap);

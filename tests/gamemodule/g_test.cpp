@@ -8,6 +8,7 @@
 
 #include "g_character.h"
 #include "g_props.h"
+#include "g_ragdoll.h"
 #include "shared/g_public.h"
 
 #define GAME_EXPORT extern "C" __attribute__((visibility("default")))
@@ -118,12 +119,19 @@ void InitLevel(const char* mapname, const char* spawntarget, int checkSum, const
     VectorSet(ent->currentOrigin, -256.0f + 32 * (i % 16), -256.0f + 32 * ((i / 16) % 16), 64);
     gi.linkentity(ent);
   }
+  if (count < kMaxEntities) {
+    entities[count].g.s.number = count;
+    if (GRagdollStart(&gi, &entities[count].g, levelTime)) exports.numEntities = count + 1;
+  }
   // A level allocation the engine must free before the next level starts.
   const int bytes = CvarInt("g_testAllocBytes");
   if (bytes > 0) gi.Malloc(bytes, TAG_G_ALLOC, qtrue);
 }
 
-void ShutdownLevel(int restart) { Log("ShutdownLevel %d", restart); }
+void ShutdownLevel(int restart) {
+  Log("ShutdownLevel %d", restart);
+  GRagdollStop();
+}
 void WriteLevelState(int autosave) {
   Log("WriteLevelState %d", autosave);
   const int value = levelFrames;
@@ -173,6 +181,7 @@ void RunClientThink(int clientNum, usercmd_t* cmd) {
 void RunLevelFrame(int levelTime) {
   Log("RunLevelFrame %d", levelTime);
   levelFrames++;
+  GRagdollFrame(levelTime);
   const int half = CvarInt("g_testMove");
   if (half <= 0) return;
   for (int i = 1; i < exports.numEntities; i++) {
@@ -197,6 +206,7 @@ int RunConsoleCommand() {
 
 [[maybe_unused]] gameexport_t* BuildExports(gameimport_t* import) {
   gi = *import;
+  GSetSkeletalImports(&gi);
   Log("GetGameAPI");
 #ifdef GAME_VARIANT_VERSION7
   exports.apiVersion = 7;
@@ -398,6 +408,9 @@ GAME_EXPORT intptr_t CgTest_Syscall(intptr_t trap, intptr_t a1, intptr_t a2, int
 GAME_EXPORT const char* CgTest_ConfigString(int index) {
   return index >= 0 && index < MAX_CONFIGSTRINGS ? CgConfigString(index) : "";
 }
+
+// The ragdoll or IK body's state, for tests.
+GAME_EXPORT const GameTestRagdoll* GameTest_Ragdoll() { return GRagdollState(); }
 
 // The call log, for tests: every call the engine made into this instance of the module,
 // one line each, oldest first.
