@@ -12,6 +12,7 @@ namespace {
 // Working arrays for one batch: too large for the stack, reused by every light.
 dlightTriangles_t s_triangles;
 dlightVertexes_t s_vertexes;
+byte s_clips[SHADER_MAX_VERTEXES];
 
 // The box clip bits of a vertex against a light: which faces of the light's cube it lies past.
 int BoxClip(const float* origin, float radius, const float* xyz) {
@@ -29,7 +30,7 @@ bool BatchOutsideLight(const dlight_t* dl, byte* clips) {
   int all = 63;
   for (int i = 0; i < tess.numVertexes; i++) {
     const int clip = BoxClip(dl->localOrigin, dl->radius, tess.xyz[i]);
-    if (clips) clips[i] = static_cast<byte>(clip);
+    clips[i] = static_cast<byte>(clip);
     all &= clip;
   }
   return all != 0;
@@ -182,14 +183,13 @@ byte RB_DlightByte(float v) {
 bool RB_DlightTriangles(const dlight_t* dl, dlightTriangles_t* out) {
   out->numIndexes = 0;
   if (!UsableRadius(dl)) return false;
-  static byte clips[SHADER_MAX_VERTEXES];
-  if (BatchOutsideLight(dl, clips)) return false;
+  if (BatchOutsideLight(dl, s_clips)) return false;
   float K[3];
   VectorScale(dl->color, 255.0f, K);
   for (int i = 0; i + 2 < tess.numIndexes; i += 3) {
     if (out->numIndexes > DLIGHT_MAX_TRIANGLE_INDEXES - 3) break;
     const uint32_t a = tess.indexes[i], b = tess.indexes[i + 1], c = tess.indexes[i + 2];
-    if (clips[a] & clips[b] & clips[c]) continue;
+    if (s_clips[a] & s_clips[b] & s_clips[c]) continue;
     LightTriangle(dl, K, a, b, c, out);
   }
   return out->numIndexes > 0;
