@@ -10,6 +10,9 @@ struct SurfaceSpriteState {
   // the view, in the coordinates of the entity being drawn
   vec3_t ssViewOrigin{}, ssViewRight{}, ssViewUp{};
   const trRefEntity_t* ssLastEntityDrawn = nullptr;
+  // The view the state above was worked out for: a portal or mirror view shares the scene
+  // time and the world entity with the main view, but not its eye.
+  orientationr_t ssLastView{};
   // the frame
   vec3_t ssfwdvector{};
   vec3_t ssrightvectors[4]{};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "renderer/backend/tb_sprites.h"
 #include "renderer/tr_weather.h"
@@ -129,8 +130,10 @@ void RB_UpdateSurfaceSpriteFrame(int sceneTime) {
 
 void RB_UpdateSurfaceSpriteView() {
   SurfaceSpriteState& s = ssState;
-  if (backEnd.currentEntity == s.ssLastEntityDrawn) return;
   const orientationr_t& view = backEnd.viewParms.orient;
+  const bool sameView = std::memcmp(view.origin, s.ssLastView.origin, sizeof(view.origin)) == 0 &&
+                        std::memcmp(view.axis, s.ssLastView.axis, sizeof(view.axis)) == 0;
+  if (backEnd.currentEntity == s.ssLastEntityDrawn && sameView) return;
   if (backEnd.currentEntity == &tr.worldEntity || !backEnd.currentEntity) {
     VectorCopy(view.axis[2], s.ssViewUp);
     VectorCopy(view.axis[1], s.ssViewRight);
@@ -141,4 +144,6 @@ void RB_UpdateSurfaceSpriteView() {
     VectorCopy(backEnd.orient.viewOrigin, s.ssViewOrigin);
   }
   s.ssLastEntityDrawn = backEnd.currentEntity;
+  VectorCopy(view.origin, s.ssLastView.origin);
+  for (int k = 0; k < 3; k++) VectorCopy(view.axis[k], s.ssLastView.axis[k]);
 }

@@ -405,6 +405,20 @@ TEST_F(SurfaceSprites, PlacementStaysPutFromFrameToFrameAndAsTheViewMoves) {
   EXPECT_NE(shifted[0].Base()[0] - first[0].Base()[0], 1.0f);
 }
 
+TEST_F(SurfaceSprites, EachViewOfASceneTimeFadesByItsOwnEye) {
+  // A mirror's view and the main view share the scene time and the world entity.
+  sprite.fadeDist = 100;
+  sprite.fadeMax = 200;
+  sprite.density = 8;
+  Square(-32, -32, 64);
+  View(0, 0, 64);
+  ASSERT_FALSE(Settled(1000).empty());
+  View(1000, 0, 64);
+  EXPECT_TRUE(Sprites(1000).empty()) << "the far eye sees them faded out";
+  View(0, 0, 64);
+  EXPECT_FALSE(Sprites(1000).empty());
+}
+
 TEST_F(SurfaceSprites, HostileBatchesEndAndDrawNoGarbage) {
   // A tiny density over a huge floor: the step has a floor, so the grid per triangle is bounded.
   sprite.density = 1e-6f;
