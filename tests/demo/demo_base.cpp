@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
       WriteDemoFile(base / "autoexec_sp.cfg",
                 "// Run after the user's configuration.\necho \"demo: autoexec_sp.cfg ran\"\n") &&
       WriteDemoFonts(base) &&
-      WriteDemoSky(base);
+      WriteDemoSky(base) &&
+      WriteDemoGrass(base);
   if (!ok) {
     std::fprintf(stderr, "demo_base: could not write below %s\n", argv[1]);
     return 1;

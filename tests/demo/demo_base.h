@@ -19,3 +19,5 @@ bool WriteDemoMenus(const std::filesystem::path& base);
 bool WriteDemoSky(const std::filesystem::path& base);
 // The music track and the demo level's dynamic music set (demo_music.cpp).
 bool WriteDemoMusic(const std::filesystem::path& base);
+// The grassy floor: its shader with grass sprites and its pictures (demo_grass.cpp).
+bool WriteDemoGrass(const std::filesystem::path& base);

@@ -539,6 +539,8 @@ LevelBuilder DemoRoomLevel() {
   // 1 and 2 of the room; the test module's client half places the mirror's portal entity).
   level.SetSurfaceShader(1, level.AddShader("textures/demo/sky", 0x4, 0));
   level.SetSurfaceShader(2, level.AddShader("textures/demo/mirror", 0, 0));
+  // Its floor (surface 0) grows grass.
+  level.SetSurfaceShader(0, level.AddShader("textures/demo/grass", 0, 0));
   level.SetEntities(
       "{\n\"classname\" \"worldspawn\"\n\"message\" \"Halvex demo room\"\n}\n"
       "{\n\"classname\" \"info_player_start\"\n\"origin\" \"-256 0 24\"\n\"angle\" \"0\"\n}\n");

@@ -177,5 +177,6 @@ LevelBuilder MinimalLevel(int numModels = 1);
 LevelBuilder PillarLevel(int side, std::vector<std::array<LevelVec, 2>>* boxes = nullptr);
 
 // The demo's level: the room as one area, so the whole of it shows from anywhere in it, with a
-// player start at (-256, 0, 24) looking down +x.
+// player start at (-256, 0, 24) looking down +x; its floor's shader is "textures/demo/grass",
+// the ceiling's the sky and the wall ahead a mirror.
 LevelBuilder DemoRoomLevel();
