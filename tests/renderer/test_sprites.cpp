@@ -326,7 +326,9 @@ TEST_F(SurfaceSprites, FoggedBatchesFogTheirSpritesButNeverEffectSprites) {
     Square(-128, -128, 256, 0, 1, c.fogNum);
     EXPECT_FALSE(Settled(1000).empty());
     EXPECT_EQ(FogPasses() > 0, c.fogged) << c.kind << " fog " << c.fogNum << " pass " << c.fogPass;
-    EXPECT_EQ(SQuickSprite.mFogTextureCoords[0][0], c.fogged ? 0.25f : SQuickSprite.mFogTextureCoords[0][0]);
+    if (c.fogged) {
+      EXPECT_FLOAT_EQ(SQuickSprite.mFogTextureCoords[0][0], 0.25f) << "the batch's fog coordinate at the sprite";
+    }
   }
 }
 
@@ -436,10 +438,12 @@ TEST_F(SurfaceSprites, HostileBatchesEndAndDrawNoGarbage) {
   const float bad[4][2] = {{nan, 0}, {1e30f, -1e30f}, {3e38f, 3e38f}, {0, 1e20f}};
   const uint32_t order[9] = {0, 1, 2, 1, 2, 3, 0, 2, 3};
   Triangles(bad, order, 9, 0, 1, 0);
-  for (const Quad& q : Settled(2000)) EXPECT_GE(q.colour[3], 0);
+  for (const Quad& q : Settled(2000)) {
+    for (const auto& corner : q.p) EXPECT_FALSE(std::isnan(corner[0]) || std::isnan(corner[1]) || std::isnan(corner[2]));
+  }
   Square(-64, -64, 128);
   tess.indexes[4] = 999;
-  EXPECT_EQ(Settled(3000).size() > 0, true) << "the triangle within the batch still draws";
+  EXPECT_FALSE(Settled(3000).empty()) << "the triangle within the batch still draws";
 }
 
 TEST_F(SurfaceSprites, SpritesThinOutWithDistanceAndAdditiveOnesDarkenInstead) {
