@@ -79,6 +79,7 @@ void LoadSabers() {
   UI_CacheSaberGlowGraphics();
   UI_SaberLoadParms();
 }
+void LoadMenuList(const char* listFile) { UI_LoadMenus(listFile, qfalse); }
 
 // The skeletal slots: the library keeps instances as their handles.
 ITholk2InfoArray* Registry() { return t2re.TheTholk2InfoArray ? t2re.TheTholk2InfoArray() : nullptr; }
@@ -198,6 +199,7 @@ void FillDisplayContext(displayContextDef_t& dc) {
   dc.t2FreeInstance = T2FreeInstance;
   dc.languageName = SE_GetLanguageName;
   dc.loadSabers = LoadSabers;
+  dc.loadMenuList = LoadMenuList;
 }
 
 const char* MenuListFile(qboolean inGameLoad) {

@@ -79,7 +79,17 @@ void Menu_RunCloseScript(menuDef_t* menu) {
   if (menu && (menu->window.flags & WINDOW_VISIBLE) && menu->onClose) Menu_RunScriptOnTempItem(menu, menu->onClose);
 }
 
-menuDef_t* Menus_ActivateByName(const char* name) {
+namespace {
+
+// The tiers' mission-select menus live in files of their own, loaded when first asked for.
+const char* TierFile(const char* name) {
+  if (NameIs(name, "ingameMissionSelect1")) return "ui/tier1.txt";
+  if (NameIs(name, "ingameMissionSelect2")) return "ui/tier2.txt";
+  if (NameIs(name, "ingameMissionSelect3")) return "ui/tier3.txt";
+  return nullptr;
+}
+
+menuDef_t* ActivateLoaded(const char* name) {
   menuDef_t* focus = Menu_GetFocused();
   menuDef_t* result = nullptr;
   for (int i = 0; i < menuCount; i++) {
@@ -91,6 +101,20 @@ menuDef_t* Menus_ActivateByName(const char* name) {
       Menus[i].window.flags &= ~WINDOW_HASFOCUS;
     }
   }
+  return result;
+}
+
+}  // namespace
+
+menuDef_t* Menus_ActivateByName(const char* name) {
+  menuDef_t* result = ActivateLoaded(name);
+  if (!result) {
+    if (const char* file = TierFile(name); file && DC && DC->loadMenuList) {
+      DC->loadMenuList(file);
+      Menus_CloseAll();
+      result = ActivateLoaded(name);
+    }
+  }
   if (!result) {
     UI_Print("^3WARNING: Menus_ActivateByName: Unable to find menu \"%s\"\n", name ? name : "");
     return nullptr;
@@ -98,6 +122,9 @@ menuDef_t* Menus_ActivateByName(const char* name) {
   const bool storyInfo = DC && DC->getCvarValue && DC->getCvarValue("tier_storyinfo") == 1;
   if (storyInfo && Y_stricmp(name, "ingameForceSelect") == 0) Menus_ActivateByName("ingameForceHelp");
   else if (storyInfo && Y_stricmp(name, "ingameWpnSelect") == 0) Menus_ActivateByName("ingameWpnSelectHelp");
+  if ((result->window.flags & (WINDOW_VISIBLE | WINDOW_FORCED)) && UI_MouseFree() && DC) {
+    Menu_HandleMouseMove(result, static_cast<float>(DC->cursorx), static_cast<float>(DC->cursory));
+  }
   return result;
 }
 
@@ -113,6 +140,26 @@ void Menus_CloseByName(const char* name) {
     if (top) top->window.flags |= WINDOW_HASFOCUS;
   }
   menu->window.flags &= ~(WINDOW_HASFOCUS | WINDOW_VISIBLE);
+}
+
+void Menus_HideItems(const char* menuName) {
+  menuDef_t* menu = Menus_FindByName(menuName);
+  if (!menu) {
+    UI_Print("^3WARNING: No menu was found. Could not hide items.\n");
+    return;
+  }
+  menu->window.flags &= ~(WINDOW_HASFOCUS | WINDOW_VISIBLE);
+  for (int i = 0; i < menu->itemCount; i++) menu->items[i]->cvarFlags = ITEM_CVAR_HIDE;
+}
+
+void Menus_ShowItems(const char* menuName) {
+  menuDef_t* menu = Menus_FindByName(menuName);
+  if (!menu) {
+    UI_Print("^3WARNING: No menu was found. Could not show items.\n");
+    return;
+  }
+  menu->window.flags |= WINDOW_HASFOCUS | WINDOW_VISIBLE;
+  for (int i = 0; i < menu->itemCount; i++) menu->items[i]->cvarFlags = ITEM_CVAR_SHOW;
 }
 
 void Menus_CloseAll() {

@@ -97,11 +97,22 @@ void LerpColor(const vec4_t a, const vec4_t b, vec4_t out, float t) {
   }
 }
 
+void UI_PulseBetween(const vec4_t color, const vec4_t low, vec4_t out) {
+  const float t = 0.5f + 0.5f * std::sin(static_cast<float>(DC->realTime / 75));
+  LerpColor(color, low, out, t);
+}
+
 void UI_FocusPulse(const vec4_t color, vec4_t out) {
   vec4_t low;
   for (int i = 0; i < 4; i++) low[i] = 0.8f * color[i];
-  const float t = 0.5f + 0.5f * std::sin(static_cast<float>(DC->realTime / 75));
-  LerpColor(color, low, out, t);
+  UI_PulseBetween(color, low, out);
+}
+
+void UI_PlayerColor(vec4_t out) {
+  out[0] = static_cast<int>(DC->getCvarValue("ui_char_color_red")) / 255.0f;
+  out[1] = static_cast<int>(DC->getCvarValue("ui_char_color_green")) / 255.0f;
+  out[2] = static_cast<int>(DC->getCvarValue("ui_char_color_blue")) / 255.0f;
+  out[3] = 1;
 }
 
 void Fade(int* flags, float* f, float clamp, int* nextTime, int offsetTime, qboolean clearFlags, float fadeAmount) {
@@ -149,9 +160,8 @@ void Window_Paint(windowDef_t* w, float fadeAmount, float fadeClamp, float fadeC
       break;
     case WINDOW_STYLE_SHADER:
       if (w->flags & WINDOW_PLAYERCOLOR) {
-        const vec4_t color = {static_cast<int>(DC->getCvarValue("ui_char_color_red")) / 255.0f,
-                              static_cast<int>(DC->getCvarValue("ui_char_color_green")) / 255.0f,
-                              static_cast<int>(DC->getCvarValue("ui_char_color_blue")) / 255.0f, 1};
+        vec4_t color;
+        UI_PlayerColor(color);
         DC->setColor(color);
       } else if (w->flags & WINDOW_FORECOLORSET) {
         DC->setColor(w->foreColor);

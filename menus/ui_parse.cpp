@@ -310,4 +310,5 @@ void Menu_Reset() {
     }
   }
   menuCount = 0;
+  UI_ClearInputState();
 }

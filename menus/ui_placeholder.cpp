@@ -1,22 +1,8 @@
-// Placeholder for the menu pieces not built yet: menu input (keys, mouse, focus, capture and
-// editing state), the painters of list boxes, text scrolls, sliders, key bindings and model
-// items, and the game's owner draws, feeders, script commands and player-model list. Each does
-// nothing visible; the real code replaces this file.
+// Placeholder for the menu pieces not built yet: the painter of model items, and the game's
+// owner draws, feeders, script commands and player-model list. Each does nothing visible; the
+// real code replaces this file.
 #include "menus/ui_local.h"
 
-itemDef_t* itemCapture = nullptr;
-void (*captureFunc)(void* data) = nullptr;
-void* captureData = nullptr;
-qboolean g_waitingForKey = qfalse;
-qboolean g_editingField = qfalse;
-
-qboolean Menu_HandleKey(menuDef_t*, int, qboolean) { return qfalse; }
-qboolean Display_MouseMove(void*, int, int) { return qtrue; }
-
-void Item_ListBox_Paint(itemDef_t*) {}
-void Item_TextScroll_Paint(itemDef_t*) {}
-void Item_Slider_Paint(itemDef_t*) {}
-void Item_Bind_Paint(itemDef_t*) {}
 void Item_Model_Paint(itemDef_t*) {}
 
 int UI_FeederCount(float) { return 0; }

@@ -190,14 +190,7 @@ qboolean Script_SetItemFlag(itemDef_t* item, const char** args) {
 
 qboolean Script_ShowMenu(itemDef_t*, const char** args) {
   const char* name;
-  if (!String_Parse(args, &name)) return qtrue;
-  menuDef_t* menu = Menus_FindByName(name);
-  if (!menu) {
-    UI_Print("^3WARNING: No menu was found. Could not show items.\n");
-    return qtrue;
-  }
-  menu->window.flags |= WINDOW_HASFOCUS | WINDOW_VISIBLE;
-  for (int i = 0; i < menu->itemCount; i++) menu->items[i]->cvarFlags = ITEM_CVAR_SHOW;
+  if (String_Parse(args, &name)) Menus_ShowItems(name);
   return qtrue;
 }
 

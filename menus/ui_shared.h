@@ -228,6 +228,10 @@ typedef struct {
   int drawPadding;
   int iLineCount;
   const char* pLines[MAX_TEXTSCROLL_LINES];
+  // A text scroll showing a variable keeps its value here, not in the string pool: the value
+  // is read every frame, and its lines are built again only when it changes.
+  char cvarText[1024];
+  int cvarTextBuilt;
 } textScrollDef_t;
 
 struct itemDef_s {
@@ -434,6 +438,8 @@ typedef struct displayContextDef_s {
   const char* (*languageName)(int index);
   // Caches the saber pictures and loads the saber files, once, for saber preview items.
   void (*loadSabers)();
+  // Loads the menus of a menu list file, adding them to the loaded ones.
+  void (*loadMenuList)(const char* listFile);
 
   float yscale;
   float xscale;
@@ -469,13 +475,31 @@ extern menuDef_t* menuStack[MAX_OPEN_MENUS];
 extern int openMenuCount;
 extern const stringID_table_t animTable[MAX_ANIMATIONS + 1];
 extern int menuDebug;  // outlines and the cursor and frame-rate lines
-// Input state the painter reads: a capture callback run each frame with its data, and whether
-// a key is awaited for a binding or a field is being edited.
+// Input state: the item holding the mouse with the callback run each frame and its data,
+// whether a key is awaited for a binding item, and whether a field is being edited.
 extern itemDef_t* itemCapture;
 extern void (*captureFunc)(void* data);
 extern void* captureData;
 extern qboolean g_waitingForKey;
+extern itemDef_t* g_bindItem;
 extern qboolean g_editingField;
+extern itemDef_t* g_editItem;
+
+// A float menu coordinate as an int: truncated like a cast, but NaN gives 0 and values beyond
+// int's range stop short of its ends, so hostile menu data cannot make the conversion undefined.
+inline int UI_Trunc(float f) {
+  if (!(f == f)) return 0;
+  if (f > 1e9f) return 1000000000;
+  if (f < -1e9f) return -1000000000;
+  return static_cast<int>(f);
+}
+// Strictly inside: the edges themselves are outside.
+inline bool Rect_ContainsPoint(const rectDef_t& r, float x, float y) {
+  return x > r.x && x < r.x + r.w && y > r.y && y < r.y + r.h;
+}
+inline bool UI_CursorInside(const rectDef_t& r) {
+  return Rect_ContainsPoint(r, static_cast<float>(DC->cursorx), static_cast<float>(DC->cursory));
+}
 
 // ---- Records (ui_records.cpp) ------------------------------------------------------------------
 void Window_Init(windowDef_t* w);
@@ -526,8 +550,18 @@ keywordHash_t* Item_FindKeyword(const char* keyword);
 #define NUM_BIND_COMMANDS 67
 extern const char* const g_bindCommands[NUM_BIND_COMMANDS];
 extern int g_bindKeys[NUM_BIND_COMMANDS][2];
+extern char g_nameBind[96];
 int BindingIDFromName(const char* command);
 void Controls_GetConfig();
+// Fills g_nameBind with the names of the keys bound to the command, "???" for none.
+void BindingFromName(const char* command);
+void Item_Bind_Paint(itemDef_t* item);
+qboolean Item_Bind_HandleKey(itemDef_t* item, int key, qboolean down);
+void Item_Bind_Ungrey(itemDef_t* item);
+// Writes every key of the table to the engine's bindings; the defaults empty the table only.
+void Controls_SetConfig();
+void Controls_SetDefaults();
+qboolean Display_KeyBindPending();
 
 // ---- Parse sessions and the menu parser (ui_parse.cpp) -----------------------------------------
 int PC_StartParseSession(const char* fileName, char** text);
@@ -628,16 +662,87 @@ void Item_YesNo_Paint(itemDef_t* item);
 void Item_Multi_Paint(itemDef_t* item);
 void Item_OwnerDraw_Paint(itemDef_t* item);
 qboolean Menus_AnyFullScreenVisible();
-// Painters of item kinds built elsewhere: list boxes, text scrolls, sliders, key bindings and
-// model items.
-void Item_ListBox_Paint(itemDef_t* item);
-void Item_TextScroll_Paint(itemDef_t* item);
-void Item_Slider_Paint(itemDef_t* item);
-void Item_Bind_Paint(itemDef_t* item);
+// The pulse between a colour and a low colour that focused items show.
+void UI_PulseBetween(const vec4_t color, const vec4_t low, vec4_t out);
+// The character's colour from "ui_char_color_red", "_green" and "_blue".
+void UI_PlayerColor(vec4_t out);
 void Item_Model_Paint(itemDef_t* item);
-// Input entry points.
+
+// ---- List boxes, text scrolls and sliders (ui_listbox.cpp, ui_textscroll.cpp, ui_slider.cpp) ---
+int Item_ListBox_MaxScroll(itemDef_t* item);
+int Item_ListBox_ThumbPosition(itemDef_t* item);
+int Item_ListBox_ThumbDrawPosition(itemDef_t* item);
+// The scroll-bar zone under a point, one of WINDOW_LB_*, or 0.
+int Item_ListBox_OverLB(itemDef_t* item, float x, float y);
+void Item_ListBox_MouseEnter(itemDef_t* item, float x, float y);
+void Item_ListBox_Paint(itemDef_t* item);
+qboolean Item_ListBox_HandleKey(itemDef_t* item, int key, qboolean down, qboolean force);
+int Item_TextScroll_MaxScroll(itemDef_t* item);
+int Item_TextScroll_ThumbPosition(itemDef_t* item);
+int Item_TextScroll_ThumbDrawPosition(itemDef_t* item);
+int Item_TextScroll_OverLB(itemDef_t* item, float x, float y);
+void Item_TextScroll_MouseEnter(itemDef_t* item, float x, float y);
+void Item_TextScroll_Paint(itemDef_t* item);
+qboolean Item_TextScroll_HandleKey(itemDef_t* item, int key, qboolean down, qboolean force);
+float Item_Slider_ThumbPosition(itemDef_t* item);
+int Item_Slider_OverSlider(itemDef_t* item, float x, float y);
+void Item_Slider_Paint(itemDef_t* item);
+qboolean Item_Slider_HandleKey(itemDef_t* item, int key, qboolean down);
+// Sets the slider's variable from a point on its bar.
+void Item_Slider_SetFromCursor(itemDef_t* item, float x);
+// The one scroll record of a capture (ui_scroll.cpp).
+typedef struct {
+  int nextScrollTime;
+  int nextAdjustTime;
+  int adjustValue;
+  int scrollKey;
+  float xStart;
+  float yStart;
+  itemDef_t* item;
+  qboolean scrollDir;  // set when the capture began on the back arrow
+} scrollInfo_t;
+extern scrollInfo_t scrollInfo;
+extern int lastListBoxClickTime;
+void Item_StartCapture(itemDef_t* item, int key);
+void Item_StopCapture(itemDef_t* item);
+void Scroll_ListBox_AutoFunc(void* data);
+void Scroll_ListBox_ThumbFunc(void* data);
+void Scroll_TextScroll_AutoFunc(void* data);
+void Scroll_TextScroll_ThumbFunc(void* data);
+void Scroll_Slider_ThumbFunc(void* data);
+
+// ---- Menu input: keys, focus and the mouse (ui_input.cpp, ui_focus.cpp, ui_editfield.cpp) ----
 qboolean Menu_HandleKey(menuDef_t* menu, int key, qboolean down);
+qboolean Item_HandleKey(itemDef_t* item, int key, qboolean down);
 qboolean Display_MouseMove(void* menu, int x, int y);
+void Menu_HandleMouseMove(menuDef_t* menu, float x, float y);
+void Item_MouseEnter(itemDef_t* item, float x, float y);
+void Item_MouseLeave(itemDef_t* item);
+void Item_SetMouseOver(itemDef_t* item, qboolean on);
+qboolean Item_SetFocus(itemDef_t* item, float x, float y);
+itemDef_t* Menu_SetNextCursorItem(menuDef_t* menu);
+itemDef_t* Menu_SetPrevCursorItem(menuDef_t* menu);
+void Menus_HandleOOBClick(menuDef_t* menu, int key, qboolean down);
+qboolean Item_Text_HandleKey(itemDef_t* item, int key);
+qboolean Item_YesNo_HandleKey(itemDef_t* item, int key);
+qboolean Item_Multi_HandleKey(itemDef_t* item, int key);
+qboolean Item_OwnerDraw_HandleKey(itemDef_t* item, int key);
+qboolean Item_TextField_HandleKey(itemDef_t* item, int key);
+int Item_Multi_FindCvarByValue(itemDef_t* item);
+int Item_Multi_CountSettings(itemDef_t* item);
+void Item_Action(itemDef_t* item);
+qboolean Item_HandleAccept(itemDef_t* item);
+qboolean Item_HandleSelectionNext(itemDef_t* item);
+qboolean Item_HandleSelectionPrev(itemDef_t* item);
+qboolean IsVisible(int flags);
+int Display_VisibleMenuCount();
+int Menu_Count();
+void Menus_HideItems(const char* menuName);
+void Menus_ShowItems(const char* menuName);
+// No capture runs, no key is awaited and no field is being edited: the mouse may move focus.
+bool UI_MouseFree();
+// Ends any capture, binding wait and editing: their items go with the menus.
+void UI_ClearInputState();
 
 // ---- Item text layout (ui_text.cpp) ------------------------------------------------------------
 // A '@' text is a string-package key: the package's text, else the text itself.

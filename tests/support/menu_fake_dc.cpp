@@ -56,6 +56,12 @@ void Print(const char* fmt, ...) {
   F().printed += text;
 }
 
+// No capture, binding wait or edit outlives a test.
+void ResetInputState() {
+  UI_ClearInputState();
+  menuDebug = 0;
+}
+
 }  // namespace
 
 FakeDC::FakeDC() {
@@ -105,7 +111,24 @@ FakeDC::FakeDC() {
         std::to_string(cursorPos) + " " + std::string(1, cursor) + " " + std::to_string(limit) + " " +
         std::to_string(style) + " " + std::to_string(font));
   };
-  dc.getOverstrikeMode = [] { return qfalse; };
+  dc.getOverstrikeMode = [] { return F().overstrike ? qtrue : qfalse; };
+  dc.setOverstrikeMode = [](qboolean on) { F().overstrike = on != 0; };
+  dc.setBinding = [](int key, const char* command) {
+    Log("setBinding " + std::to_string(key) + " " + command);
+    if (command[0]) F().bindings[key] = command;
+    else F().bindings.erase(key);
+  };
+  dc.keynumToStringBuf = [](int key, char* buffer, int size) {
+    const bool plain = (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');
+    Y_strncpyz(buffer, plain ? std::string(1, static_cast<char>(key)).c_str() : ("K" + std::to_string(key)).c_str(), size);
+  };
+  dc.feederItemText = [](float, int index, int column, qhandle_t* shader) -> const char* {
+    static std::string text;
+    text = "r" + std::to_string(index) + (column > 0 ? "c" + std::to_string(column) : "");
+    if (shader) *shader = -1;
+    return text.c_str();
+  };
+  dc.feederItemImage = [](float, int index) { return static_cast<qhandle_t>(1000 + index); };
   dc.stopCinematic = [](int handle) { Log("stopCinematic " + std::to_string(handle)); };
   dc.textWidth = [](const char* text, float scale, int) {
     return static_cast<int>(std::strlen(text) * F().pixelsPerChar * scale);
@@ -195,6 +218,7 @@ FakeDC::FakeDC() {
   dc.realTime = 1000;
 
   Init_Display(&dc);
+  ResetInputState();
   menuCount = 0;
   openMenuCount = 0;
   for (menuDef_t*& m : menuStack) m = nullptr;
@@ -203,6 +227,7 @@ FakeDC::FakeDC() {
 }
 
 FakeDC::~FakeDC() {
+  ResetInputState();
   Menu_Reset();
   Init_Display(nullptr);
   parseDataCount = -1;

@@ -1,7 +1,9 @@
 // A recording display context for the menu library's tests, fuzz target and benchmark: every
 // call is logged as one line of text; cvars, files, key bindings and feeders are plain tables;
 // text measures 8 pixels a character at scale 1 and 16 high; pictures, rectangles, colours and
-// texts are logged with their numbers; skeletal instances are small fake records.
+// texts are logged with their numbers; skeletal instances are small fake records. A feeder's
+// element i has the text "r<i>" (column c > 0: "r<i>c<c>") and the picture 1000 + i; key k is
+// named "K<k>", a letter or digit by itself.
 #pragma once
 
 #include <map>
@@ -24,6 +26,7 @@ class FakeDC {
   std::map<int, std::string> bindings;
   std::map<int, int> feederRows;      // feeder number -> row count
   std::map<std::string, int> scriptAnswers;  // first word -> the game runner's answer
+  bool overstrike = false;
   int pixelsPerChar = 8;
   int nextHandle = 100;
 
