@@ -169,6 +169,9 @@ qboolean Item_Bind_HandleKey(itemDef_t* item, int key, qboolean down) {
     default:
       break;
   }
+  // A letter arrives as typed, in lower case, but the engine keeps its binding, and hands it
+  // back to the table, under the upper-case key: the table holds that one too.
+  if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
   for (auto& keys : g_bindKeys) {
     if (keys[1] == key) keys[1] = -1;
     if (keys[0] == key) {

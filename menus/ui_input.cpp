@@ -1,6 +1,8 @@
 // Menu keys: a key's way from the focused menu to its focused item and the item's handler,
 // the menu's own keys (escape, cursor movement, accept), and the keys of text, yes/no,
 // multiple-choice and owner-drawn items.
+#include <cmath>
+
 #include "menus/ui_shared.h"
 
 #include "shared/q_keycodes.h"
@@ -250,8 +252,9 @@ qboolean Item_Multi_HandleKey(itemDef_t* item, int key) {
       if (multi->cvarStr[index] && DC->setCvar) DC->setCvar(item->cvar, multi->cvarStr[index]);
     } else if (DC->setCvar) {
       const float value = multi->cvarValue[index];
-      DC->setCvar(item->cvar, value == static_cast<float>(static_cast<int>(value)) ? va("%i", static_cast<int>(value))
-                                                                                   : va("%f", value));
+      // Whole values within int's range are written as integers; the test keeps the cast defined.
+      const bool whole = std::fabs(value) < 2e9f && value == std::trunc(value);
+      DC->setCvar(item->cvar, whole ? va("%i", static_cast<int>(value)) : va("%f", value));
     }
   } else {
     index = item->value = stepped(item->value);

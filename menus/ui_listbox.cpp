@@ -220,7 +220,7 @@ qboolean Item_ListBox_HandleKey(itemDef_t* item, int key, qboolean, qboolean for
     return step(1);
   }
   if (!horizontal && (key == K_MWHEELUP || key == K_MWHEELDOWN)) {
-    const int by = static_cast<int>(item->special) == FEEDER_PAGED_WHEEL ? view : 1;
+    const int by = item->special == FEEDER_PAGED_WHEEL ? view : 1;
     const int wanted = key == K_MWHEELUP ? start - by : start + by;
     start = UI_Clamp(wanted, 0, max);
     ApplyMousePosition();

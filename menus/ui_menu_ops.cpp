@@ -366,7 +366,7 @@ itemDef_t* Menu_ClearFocus(menuDef_t* menu) {
 
 int GetCurrentFeederIndex(itemDef_t* item) {
   if (!item || !DC) return -1;
-  const int feeder = static_cast<int>(item->special);
+  const int feeder = UI_Trunc(item->special);
   if (item->special != feeder) return -1;
   if (feeder == FEEDER_PLAYER_MODELS) return DC->playerModelIndex;
   if (feeder < FEEDER_PLAYER_HEADS || feeder > FEEDER_PLAYER_COLORS) return -1;

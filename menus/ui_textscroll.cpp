@@ -24,7 +24,7 @@ void Item_TextScroll_BuildLines(itemDef_t* item) {
   if (!scroll || !item->text) return;
   const char* text = item->text;
   if (text[0] == '@') text = SE_GetString(text + 1);
-  const int boxWidth = static_cast<int>(item->window.rect.w - 16 - 10);
+  const int boxWidth = UI_Trunc(item->window.rect.w - 16 - 10);
   scroll->iLineCount = 0;
   for (const char*& line : scroll->pLines) line = nullptr;
   if (!text[0]) return;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The demo: writes a small base directory under build/demo, starts the engine on the demo
-# level, lets it run for some frames and quits.
+# The demo: writes a small base directory under build/demo and starts the engine on its main
+# menu: on a display for the player to click into the level, else scripted on a virtual one.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -29,18 +29,22 @@ mkdir -p "$demo/home" "$demo/Halvex"
 "$generator" "$demo/base"
 cp "$module" "$demo/Halvex/"
 
-# The engine starts on the main menu; after about 50 frames ("wait 100": the buffer runs twice
-# a frame) the demo runs the menu's button command, "map demo", which spawns the level with the
-# game module, and the local client connects to it; "music demo" starts the level's dynamic
-# music (explore, then action on request), "play" sounds the demo's chime, "clientinfo" shows
-# the client in the level ("state: 7"), and after the chime has played "quit" ends the program
-# with status 0.
-# The window opens on the display when there is one, otherwise on a virtual one.
-run=()
-if [ -z "${DISPLAY:-}" ]; then
-  run=(xvfb-run -a -s "-screen 0 1024x768x24" env LIBGL_ALWAYS_SOFTWARE=1)
+# The engine starts on the main menu. On a display of its own the demo waits there for the
+# player, whose click on "Start" runs "map demo" and enters the level; the window's close box or
+# "quit" at the console ends it.
+common=(+set fs_basepath "$demo" +set fs_homepath "$demo/home" +set developer 1)
+if [ -n "${DISPLAY:-}" ]; then
+  echo "demo: click Start on the main menu to enter the demo level"
+  exec "$program" "${common[@]}"
 fi
-exec "${run[@]}" "$program" +set fs_basepath "$demo" +set fs_homepath "$demo/home" +set developer 1 \
+
+# Without a display it runs on a virtual one, scripted: after about 50 frames ("wait 100": the
+# buffer runs twice a frame) it runs the menu button's command, "map demo", which spawns the
+# level with the game module, and the local client connects to it; "music demo" starts the
+# level's dynamic music (explore, then action on request), "play" sounds the demo's chime,
+# "clientinfo" shows the client in the level ("state: 7"), and after the chime has played
+# "quit" ends the program with status 0.
+exec xvfb-run -a -s "-screen 0 1024x768x24" env LIBGL_ALWAYS_SOFTWARE=1 "$program" "${common[@]}" \
   +wait 100 +echo "demo: the main menu is up, its button runs map demo" \
   +map demo +wait 100 +music demo +play sound/demo/chime +clientinfo +wait 100 +s_dynamic action \
   +wait 100 +soundinfo \

@@ -180,6 +180,9 @@ int main(int argc, char** argv) {
       Seed(root, "menu_parse", "wrapped_rect.menu", WrappedRectMenu()) &&
       Seed(root, "menu_paint", "test.menu", MinimalMenuSet().at("ui/test.menu")) &&
       Seed(root, "menu_paint", "generated.menu", GeneratedMenus(3, 8)) &&
+      Seed(root, "menu_input", "test.menu", MinimalMenuSet().at("ui/test.menu")) &&
+      Seed(root, "menu_input", "controls.menu", ControlsMenuSet().at("ui/controls.menu")) &&
+      Seed(root, "menu_input", "generated.menu", GeneratedMenus(3, 8)) &&
       Seed(root, "menu_lists", "menus.txt", MinimalMenuSet().at("ui/menus.txt")) &&
       Seed(root, "menu_lists", "test.menu", MinimalMenuSet().at("ui/test.menu")) &&
       Seed(root, "gla_load", "chain3.gla", Chain3Skeleton().Bytes()) &&

@@ -16,9 +16,7 @@ bool WriteDemoMenus(const std::filesystem::path& base) {
     }
   }
   if (!WriteDemoFile(base / "gfx/menus/demo_back.tga", TgaOf(rgba, w, h, 2, 32, true))) return false;
-  MenuSet menus = StartMenuSet("demo", "gfx/menus/demo_back", "demo");
-  menus["ui/ingame.txt"] = menus.at("ui/menus.txt");  // the same menus while a level loads
-  for (const auto& [name, text] : menus) {
+  for (const auto& [name, text] : DemoMenuSet()) {
     if (!WriteDemoFile(base / name, text)) return false;
   }
   return true;

@@ -74,6 +74,35 @@ MenuSet StartMenuSet(const std::string& font, const std::string& background, con
   return {{"ui/menus.txt", MenuListFile({"ui/main.menu"})}, {"ui/main.menu", m.Text()}};
 }
 
+MenuSet DemoMenuSet() {
+  MenuSet menus = StartMenuSet("demo", "gfx/menus/demo_back", "demo");
+  menus["ui/ingame.txt"] = menus.at("ui/menus.txt");
+  return menus;
+}
+
+MenuSet ControlsMenuSet() {
+  MenuText m;
+  m.Open("menuDef").Line("name mainMenu").Line("fullscreen 1").Line("rect 0 0 640 480").Line("visible 1");
+  const struct {
+    const char* name;
+    const char* label;
+    const char* command;
+    int y;
+  } binds[] = {{"forward", "Forward:", "+forward", 100}, {"back", "Back:", "+back", 140}};
+  for (const auto& b : binds) {
+    m.Open("itemDef")
+        .Line(std::string("name ") + b.name)
+        .Line("type ITEM_TYPE_BIND")
+        .Line("rect 100 " + std::to_string(b.y) + " 300 30")
+        .Line(std::string("text \"") + b.label + "\"")
+        .Line(std::string("cvar \"") + b.command + "\"")
+        .Line("visible 1")
+        .Close();
+  }
+  m.Close();
+  return {{"ui/menus.txt", MenuListFile({"ui/controls.menu"})}, {"ui/controls.menu", m.Text()}};
+}
+
 void WriteMenuSet(const std::string& directory, const MenuSet& set) {
   for (const auto& [name, text] : set) {
     const std::filesystem::path path = std::filesystem::path(directory) / name;
