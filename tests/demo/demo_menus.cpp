@@ -1,5 +1,5 @@
 // The demo's menus: the builders' start menu, whose button starts the demo level, over a
-// background picture of its own.
+// background picture of its own, with an arrow for the mouse cursor.
 #include "demo/demo_base.h"
 #include "support/image_builder.h"
 #include "support/menu_builder.h"
@@ -16,6 +16,19 @@ bool WriteDemoMenus(const std::filesystem::path& base) {
     }
   }
   if (!WriteDemoFile(base / "gfx/menus/demo_back.tga", TgaOf(rgba, w, h, 2, 32, true))) return false;
+
+  // A white arrow with a dark rim pointing to the top left, where the cursor's point is.
+  const int c = 32;
+  std::string arrow;
+  for (int y = 0; y < c; y++) {
+    for (int x = 0; x < c; x++) {
+      const bool inside = y < 24 && x <= y * 2 / 3;
+      const bool rim = inside && (x == 0 || x == y * 2 / 3 || y == 23);
+      const char v = static_cast<char>(rim ? 20 : 255);
+      arrow += std::string{v, v, v, static_cast<char>(inside ? 255 : 0)};
+    }
+  }
+  if (!WriteDemoFile(base / "gfx/menus/demo_cursor.tga", TgaOf(arrow, c, c, 2, 32, true))) return false;
   for (const auto& [name, text] : DemoMenuSet()) {
     if (!WriteDemoFile(base / name, text)) return false;
   }

@@ -42,9 +42,12 @@ MenuSet QuietMenuSet() {
   return {{"ui/menus.txt", MenuListFile({"ui/quiet.menu"})}, {"ui/quiet.menu", m.Text()}};
 }
 
-MenuSet StartMenuSet(const std::string& font, const std::string& background, const std::string& level) {
+MenuSet StartMenuSet(const std::string& font, const std::string& background, const std::string& level,
+                     const std::string& cursor) {
   MenuText m;
-  m.Open("assetGlobalDef").Line("mediumFont \"" + font + "\" 16").Close();
+  m.Open("assetGlobalDef").Line("mediumFont \"" + font + "\" 16");
+  if (!cursor.empty()) m.Line("cursor \"" + cursor + "\"");
+  m.Close();
   m.Open("menuDef")
       .Line("name mainMenu")
       .Line("fullscreen 1")
@@ -75,7 +78,7 @@ MenuSet StartMenuSet(const std::string& font, const std::string& background, con
 }
 
 MenuSet DemoMenuSet() {
-  MenuSet menus = StartMenuSet("demo", "gfx/menus/demo_back", "demo");
+  MenuSet menus = StartMenuSet("demo", "gfx/menus/demo_back", "demo", "gfx/menus/demo_cursor");
   menus["ui/ingame.txt"] = menus.at("ui/menus.txt");
   return menus;
 }

@@ -36,10 +36,13 @@ MenuSet MinimalMenuSet();
 MenuSet QuietMenuSet();
 // A full-screen "mainMenu" over the picture background, with one button "Start" at
 // (240, 300, 160, 40): filled in (0.2, 0.3, 0.6), a white 2-unit border, its text centred in
-// font "font" at scale 1, and the action exec "map <level>".
-MenuSet StartMenuSet(const std::string& font, const std::string& background, const std::string& level);
-// The demo's menus: the start menu in font "demo" over "gfx/menus/demo_back", starting the
-// level "demo", for the main menu and for the menus while a level loads.
+// font "font" at scale 1, and the action exec "map <level>"; the mouse cursor is the picture
+// named, when one is.
+MenuSet StartMenuSet(const std::string& font, const std::string& background, const std::string& level,
+                     const std::string& cursor = "");
+// The demo's menus: the start menu in font "demo" over "gfx/menus/demo_back" with the cursor
+// "gfx/menus/demo_cursor", starting the level "demo", for the main menu and for the menus
+// while a level loads.
 MenuSet DemoMenuSet();
 // A full-screen "mainMenu" with two key binding items: "Forward:" on "+forward" at
 // (100, 100, 300, 30) and "Back:" on "+back" at (100, 140, 300, 30).
