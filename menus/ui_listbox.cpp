@@ -254,8 +254,12 @@ qboolean Item_ListBox_HandleKey(itemDef_t* item, int key, qboolean, qboolean for
       } else if (!(flags & WINDOW_LB_THUMB)) {
         if (DC->realTime < lastListBoxClickTime && list->doubleClick) Item_RunScript(item, list->doubleClick);
         lastListBoxClickTime = DC->realTime + DOUBLE_CLICK_DELAY;
-        item->cursorPos = list->cursorPos;
-        if (DC->feederSelection) DC->feederSelection(item->special, list->cursorPos, item);
+        // Hovering reaches one row past the last element of a short list: a click there, or
+        // on an empty list, selects nothing the feeder does not have.
+        if (list->cursorPos >= 0 && list->cursorPos < count) {
+          item->cursorPos = list->cursorPos;
+          if (DC->feederSelection) DC->feederSelection(item->special, list->cursorPos, item);
+        }
       }
       return qtrue;
     }

@@ -164,6 +164,53 @@ TEST_F(MenuInput, AClickOutsideClosesTheMenuAndReachesTheItemUnderIt) {
   Menu_HandleKey(second, K_MOUSE1, qtrue);
   EXPECT_FALSE(second->window.flags & WINDOW_VISIBLE);
   EXPECT_EQ(Executed(), std::vector<std::string>{"executeText 2 closed ; "});
+
+  // The last menu closed this way ends the pause, and the menus' films stop.
+  static int paused;
+  paused = -1;
+  fake.dc.pause = [](qboolean on) { paused = on; };
+  Menus_ActivateByName("second");
+  Menu("main")->window.flags &= ~WINDOW_VISIBLE;
+  second->window.style = WINDOW_STYLE_CINEMATIC;
+  second->window.cinematic = 4;
+  fake.calls.clear();
+  Menu_HandleKey(second, K_MOUSE1, qtrue);
+  EXPECT_EQ(paused, 0);
+  EXPECT_TRUE(fake.Called("stopCinematic 4"));
+  EXPECT_EQ(second->window.cinematic, -1);
+}
+
+TEST_F(MenuInput, AutoWrappedTextPagesWithClicks) {
+  itemDef_t* text = Item("main", "b1");
+  text->type = ITEM_TYPE_TEXT;
+  text->window.flags |= WINDOW_AUTOWRAPPED;
+  text->value = 3;    // pages of text
+  text->special = 1;  // more to come
+  At("b1");
+  const struct {
+    int key, page;
+  } steps[] = {{K_MOUSE1, 1}, {K_ENTER, 2}, {K_MOUSE3, 0}, {K_MOUSE2, 0}, {K_MOUSE1, 1}, {K_MOUSE2, 0}};
+  for (const auto& s : steps) {
+    EXPECT_TRUE(Item_HandleKey(text, s.key, qtrue));
+    EXPECT_EQ(text->cursorPos, s.page) << s.key;
+  }
+  EXPECT_FALSE(Item_HandleKey(text, 'a', qtrue));
+}
+
+TEST_F(MenuInput, HidingAndShowingAMenusItems) {
+  Menus_HideItems("second");
+  EXPECT_FALSE(Menu("second")->window.flags & WINDOW_VISIBLE);
+  EXPECT_EQ(Item("second", "s1")->cvarFlags, ITEM_CVAR_HIDE);
+  Menus_ShowItems("second");
+  EXPECT_TRUE(Menu("second")->window.flags & WINDOW_VISIBLE);
+  EXPECT_EQ(Item("second", "s1")->cvarFlags, ITEM_CVAR_SHOW);
+  Menus_HideItems("nosuchmenu");
+  EXPECT_TRUE(Printed("No menu was found. Could not hide items."));
+  EXPECT_EQ(Display_VisibleMenuCount(), 2);
+  // A menu moved by the mouse takes its items along.
+  Display_MouseMove(Menu("second"), 5, -10);
+  EXPECT_EQ(Item("second", "s1")->window.rect.x, 215);
+  EXPECT_EQ(Item("second", "s1")->window.rect.y, 300);
 }
 
 TEST_F(MenuInput, TheMouseEntersLeavesAndFocusesItems) {

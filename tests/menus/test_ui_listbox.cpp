@@ -150,6 +150,16 @@ TEST_F(ListBox, ClicksScrollByZoneAndADoubleClickRunsItsScriptOnce) {
   Item_ListBox_HandleKey(item, K_MOUSE1, qtrue, qfalse);
   EXPECT_EQ(fake.Calls("executeText").size(), 1u);
   EXPECT_EQ(fake.Calls("feederSelection").size(), 3u);
+
+  // Below the last element of a short list there is nothing to select.
+  itemDef_t* shortList = List(3);
+  Item_ListBox_Paint(shortList);
+  Item_ListBox_MouseEnter(shortList, 50, 60);
+  ASSERT_EQ(L(shortList)->cursorPos, 3);  // hovering stops one past the last
+  fake.calls.clear();
+  EXPECT_TRUE(Item_ListBox_HandleKey(shortList, K_MOUSE1, qtrue, qfalse));
+  EXPECT_TRUE(fake.Calls("feederSelection").empty());
+  EXPECT_EQ(shortList->cursorPos, 0);
 }
 
 TEST_F(ListBox, AHeldArrowRepeatsAfterHalfASecondEverFaster) {
