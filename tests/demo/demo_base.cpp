@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
       WriteDemoCharacter(base) &&
       WriteDemoProps(base) &&
       WriteDemoFile(base / "default.cfg",
-                "// Defaults of the demo base.\nseta com_maxfps 125\nset demo_loaded 1\nset cg_demoCharacter 1\nset cg_demoProp 1\n") &&
+                "// Defaults of the demo base.\nseta com_maxfps 125\nset demo_loaded 1\nset cg_demoCharacter 1\nset cg_demoProp 1\n"
+                "set g_testRagdoll 40\nset g_testRagdollAt \"-130 60\"\n") &&
       WriteDemoFile(base / "sound/null.wav", MonoWav16(std::vector<int16_t>(64, 0))) &&
       WriteDemoFile(base / "sound/demo/chime.wav", Tones({523.25, 659.25, 783.99}, 0.25)) &&
       WriteDemoFile(base / "sound/demo/hum.wav", Tones({110.0}, 0.5)) &&
@@ -60,7 +61,8 @@ int main(int argc, char** argv) {
                 "// Run after the user's configuration.\necho \"demo: autoexec_sp.cfg ran\"\n") &&
       WriteDemoFonts(base) &&
       WriteDemoSky(base) &&
-      WriteDemoGrass(base);
+      WriteDemoGrass(base) &&
+      WriteDemoRagdoll(base);
   if (!ok) {
     std::fprintf(stderr, "demo_base: could not write below %s\n", argv[1]);
     return 1;

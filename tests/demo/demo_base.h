@@ -21,3 +21,5 @@ bool WriteDemoSky(const std::filesystem::path& base);
 bool WriteDemoMusic(const std::filesystem::path& base);
 // The grassy floor: its shader with grass sprites and its pictures (demo_grass.cpp).
 bool WriteDemoGrass(const std::filesystem::path& base);
+// The ragdoll humanoid the test module drops, its shader and skin picture (demo_ragdoll.cpp).
+bool WriteDemoRagdoll(const std::filesystem::path& base);

@@ -37,22 +37,27 @@ void CgCharacterStart(const gameimport_t* gi, cgTrap_t trap) {
   gi->T2API_SetBoneAnim(&figure[0], "model_root", 0, 2, BFLAG_ANIM | BFLAG_ANIM_LOOP, 0.05f, 0, -1, 0);
 }
 
-void CgCharacterAdd(cgTrap_t trap) {
-  if (!figureModel) return;
+refEntity_t CgSkeletalEntity(qhandle_t model, CTholk2Info_v* instance, const float origin[3]) {
   refEntity_t ent;
   std::memset(&ent, 0, sizeof(ent));
   ent.reType = REFENT_MODEL;
-  ent.model = figureModel;
-  ent.skeletalInstance = &figure;
+  ent.model = model;
+  ent.skeletalInstance = instance;
+  for (int k = 0; k < 3; k++) ent.origin[k] = ent.oldOrigin[k] = ent.lightOrigin[k] = origin[k];
+  ent.radius = 48;
+  ent.color[0] = ent.color[1] = ent.color[2] = ent.color[3] = 255;
+  return ent;
+}
+
+void CgCharacterAdd(cgTrap_t trap) {
+  if (!figureModel) return;
   // In front of the player start (-256, 0, 24), facing it: axes that undo the skeletal
   // system's quarter turn, so the arms spread across the view.
   const float origin[3] = {-160, 0, 0};
-  for (int k = 0; k < 3; k++) ent.origin[k] = ent.oldOrigin[k] = ent.lightOrigin[k] = origin[k];
+  refEntity_t ent = CgSkeletalEntity(figureModel, &figure, origin);
   ent.axis[0][1] = -1;
   ent.axis[1][0] = 1;
   ent.axis[2][2] = 1;
-  ent.radius = 48;
-  ent.color[0] = ent.color[1] = ent.color[2] = ent.color[3] = 255;
   trap(CG_R_ADDREFENTITYTOSCENE, reinterpret_cast<intptr_t>(&ent), 0, 0, 0, 0);
 }
 

@@ -4,8 +4,10 @@
 #include "g_ragdoll.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
+#include "shared/cg_public.h"
 #include "shared/t2_ragdoll.h"
 #include "shared/tr_public.h"
 
@@ -39,6 +41,7 @@ bool ik;
 vec3_t goal;
 int bolts[kBoneCount];
 float bonePositions[kBoneCount][3];
+qhandle_t drawnModel;
 
 void BoneAt(int i, float out[3]) {
   mdxaBone_t m;
@@ -146,6 +149,9 @@ bool GRagdollStart(const gameimport_t* gi, gentity_t* ent, int levelTime) {
     body->maxs[k] = maxs[k];
     body->currentOrigin[k] = 0;
   }
+  char at[64] = "";
+  gi->Cvar_VariableStringBuffer("g_testRagdollAt", at, sizeof(at));
+  std::sscanf(at, "%f %f", &body->currentOrigin[0], &body->currentOrigin[1]);
   body->currentOrigin[2] = 24.0f + static_cast<float>(ik ? 0 : height);
   gi->linkentity(body);
   for (int i = 0; i < kBoneCount; i++) bolts[i] = gi->T2API_AddBolt(&instance[0], kBones[i]);
@@ -187,6 +193,20 @@ void GRagdollFrame(int levelTime) {
 void GRagdollStop() {
   if (body && imports) imports->T2API_CleanTholk2Models(instance);
   body = nullptr;
+  drawnModel = 0;
+}
+
+void CgRagdollAdd(cgTrap_t trap) {
+  if (!body) return;
+  if (!drawnModel) {
+    const char* file = "models/test/ragdoll.glm";
+    drawnModel = static_cast<qhandle_t>(trap(CG_R_REGISTERMODEL, reinterpret_cast<intptr_t>(file), 0, 0, 0, 0));
+    if (!drawnModel) return;
+  }
+  refEntity_t ent = CgSkeletalEntity(drawnModel, &instance, body->currentOrigin);
+  // The axes the ragdoll is solved with: angles 0.
+  ent.axis[0][0] = ent.axis[1][1] = ent.axis[2][2] = 1;
+  trap(CG_R_ADDREFENTITYTOSCENE, reinterpret_cast<intptr_t>(&ent), 0, 0, 0, 0);
 }
 
 const GameTestRagdoll* GRagdollState() { return &params.state; }

@@ -1,10 +1,12 @@
 // The test module's ragdoll and IK bodies, driven through the engine's skeletal forwarders so
 // that tests see the ragdoll and inverse kinematics work across the module boundary. With
-// g_testRagdoll set to a height, a body is dropped from that height above (0, 0, 24), handed
+// g_testRagdoll set to a height, a body is dropped from that height above (x, y, 24), handed
 // to the ragdoll at once and animated every level frame until it has settled; with g_testIK
-// set, a standing body's right arm reaches for a point in front of its shoulder.
+// set, a standing body's right arm reaches for a point in front of its shoulder. The place
+// (x, y) is g_testRagdollAt ("x y"), the origin when it is not set.
 #pragma once
 
+#include "g_character.h"
 #include "shared/g_public.h"
 
 // What the test reads back after the frames it ran.
@@ -30,3 +32,5 @@ bool GRagdollStart(const gameimport_t* gi, gentity_t* ent, int levelTime);
 void GRagdollFrame(int levelTime);
 void GRagdollStop();
 const GameTestRagdoll* GRagdollState();
+// The client half draws the body where the server half holds it.
+void CgRagdollAdd(cgTrap_t trap);

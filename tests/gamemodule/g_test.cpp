@@ -352,6 +352,7 @@ void CgDrawView(int serverTime) {
   Trap(CG_R_CLEARSCENE);
   CgCharacterAdd(Trap);
   CgPropAdd(Trap, serverTime);
+  CgRagdollAdd(Trap);
   CgDrawView(serverTime);
 }
 
