@@ -66,6 +66,33 @@ TEST_F(IKTest, ATwoBoneArmBringsItsHandToTheGoal) {
   EXPECT_NEAR(Distance(elbow, at), 9, 0.05f);
 }
 
+TEST_F(IKTest, TheStepIsFixedWithoutASpeedAndFourTimesTheSpeedWithOne) {
+  CTholk2Info_v& body = Body();
+  sharedSetBoneIKStateParams_t joint = Joint(RAGF_IK | RAGF_ANGLES_POST | RAGF_JOINT);
+  sharedSetBoneIKStateParams_t hand = Joint(RAGF_IK | RAGF_EFFECTOR);
+  ASSERT_TRUE(T2API_SetBoneIKState(body, 1000, "rradius", 1, &joint));
+  ASSERT_TRUE(T2API_SetBoneIKState(body, 1000, "rhand", 1, &hand));
+  boneInfo_t& elbow = *Entry(body[0], "rradius");
+  const boneInfo_t saved = elbow;
+  const vec3_t origin = {0, 0, 24};
+  float turned[2];
+  for (int i = 0; i < 2; i++) {
+    elbow = saved;
+    sharedIKMoveParams_t move = Move(0, 0, 0, i == 0 ? 0.0f : 0.5f);  // steps 1.6 and 2.0
+    ASSERT_TRUE(T2API_IKMove(body, 1000, &move));
+    T2_RagApplyAngles(body[0], t2Rag.SolverIndexOf(elbow.boneNumber));
+    T2_RagDollCurrentPosition(body, 0, 1000, vec3_origin, origin, nullptr);
+    const int h = t2Rag.SolverIndexOf(Entry(body[0], "rhand")->boneNumber);
+    VectorSet(t2Rag.ragEffectors[h].desiredDirection, 0, 3, 0);
+    T2_IKSolve(body);
+    vec3_t d;
+    VectorSubtract(elbow.currentAngles, saved.currentAngles, d);
+    turned[i] = VectorLength(d);
+  }
+  ASSERT_GT(turned[0], 0.001f);
+  EXPECT_NEAR(turned[1] / turned[0], 2.0f / 1.6f, 0.01f);
+}
+
 TEST_F(IKTest, DefaultEffectorsJointLimitsAndReleases) {
   CTholk2Info_v& body = Body();
   CTholk2Info& model = body[0];
