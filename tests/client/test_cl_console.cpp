@@ -180,7 +180,7 @@ TEST_F(ConsoleTest, NotifyLinesShowForTheirTimeInGame) {
   Com_Printf("first\n");
   cls.realTime = 2500;
   Com_Printf("second\n");
-  const auto drawAt = [this](int time) {
+  const auto drawAt = [](int time) {
     cls.realTime = time;
     RecordingRe::Calls().clear();
     Con_DrawConsole();
