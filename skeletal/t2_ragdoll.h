@@ -59,15 +59,15 @@ struct t2RagTables_t {
 };
 extern t2RagTables_t t2Rag;
 
-// The world trace of the renderer's import table; null until the renderer hands it over,
-// and then every effector trace finds nothing.
+// The world trace of the renderer's import table; until the renderer hands it over, every
+// effector trace finds nothing.
 extern t2WorldTrace_t t2WorldTrace;
 void T2_RagTrace(trace_t& result, const vec3_t start, const vec3_t mins, const vec3_t maxs, const vec3_t end,
                  int ignoreEntity);
 
 // Uniform in [lo, hi); the start angles and the effectors' jitter draw from it.
 float T2_RagRandom(float lo, float hi);
-void T2_SeedRagRandom(uint32_t seed);
+void T2_SeedRagRandom(uint32_t seed);  // tests repeat their start poses with it
 
 // The true identity, which a fresh ragdoll bone's override starts from (identityMatrix turns).
 extern const mdxaBone_t t2RagIdentity;
