@@ -9,11 +9,13 @@
 #include <vector>
 
 // Keeps each run's time, keyed by the benchmark's name without suffixes such as "/real_time".
+// With repetitions the mean stands for the benchmark; the other aggregates are not times.
 class BenchTimes : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      const std::string name = r.benchmark_name();
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "mean") continue;
+      const std::string name = r.run_name.str();
       times_[name.substr(0, name.find('/'))] = r.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(runs);
