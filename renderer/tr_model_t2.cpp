@@ -36,6 +36,8 @@ void WorldTrace(trace_t* results, const vec3_t start, const vec3_t mins, const v
   results->entityNum = ENTITYNUM_NONE;
 }
 
+CMiniHeap* TransformHeap() { return ri.GetT2VertSpaceServer ? ri.GetT2VertSpaceServer() : nullptr; }
+
 const t2ModelRegistry_t registry = {
     RE_RegisterModel, GetMesh, GetSkeleton, RE_RegisterModels_Malloc, RE_RegisterModels_StoreShaderRequest,
     FindShaderHandle, SkinSurfaceCount, SkinSurface,
@@ -46,4 +48,5 @@ const t2ModelRegistry_t registry = {
 void R_InstallSkeletalRegistry() {
   T2_SetModelRegistry(&registry);
   T2_SetWorldTrace(WorldTrace);
+  T2_SetTransformHeap(TransformHeap);
 }

@@ -97,9 +97,11 @@ int CountFilledRecords(const trace_t& tr) {
 // The exact test against the posed skeletal models of an entity whose box the move touched.
 // Returns false when the models were missed, so the box hit must not count.
 bool SV_SkeletalHit(moveclip_t* clip, gentity_t* touch) {
-  if (!re.HaveWeTholk2Models || !re.CollisionDetect) return true;  // no skeletal system
+  if (!re.TheTholk2InfoArray || !re.CollisionDetect) return true;  // no skeletal system
+  // Only an instance that holds models is tested; any other keeps its box.
+  ITholk2InfoArray* registry = re.TheTholk2InfoArray();
+  if (!registry || !registry->IsValid(touch->tholk2) || registry->Get(touch->tholk2).empty()) return true;
   CTholk2Info_v& instance = reinterpret_cast<CTholk2Info_v&>(touch->tholk2);
-  if (!re.HaveWeTholk2Models(instance)) return true;
 
   vec3_t angles, origin;
   if (touch->client) {

@@ -266,3 +266,32 @@ class CTholk2Info_v {
   int32_t mItem = 0;
 };
 static_assert(sizeof(CTholk2Info_v) == 4);
+
+// A gore mark the game asks for: where the entity stands and is posed, the hit and its
+// direction, the mark's size, orientation and depth range, and how it grows, fades and dies.
+struct SSkinGoreData_s {
+  float angles[3];  // the entity's
+  float position[3];
+  int32_t time;  // the animation time the skeleton is posed at
+  int32_t entityNumber;
+  float rayDirection[3];  // shorter than 0.1: no mark
+  float hitPoint[3];      // in the world
+  float scale[3];
+  float markWidth;   // along u
+  float markHeight;  // along v
+  float theta;       // the mark's turn, radians
+  float uAxis[3];    // u when rotateByTheta is false; turned into model space by the add
+  float depthNear;   // vertices nearer along the direction than this are outside the mark
+  float depthFar;
+  bool rotateByTheta;  // axes from the direction alone (and theta)
+  bool acceptFront;    // triangles facing along the direction
+  bool acceptBack;     // triangles facing against it
+  bool fadeColour;
+  int32_t growTime;  // ms, -1 no growth
+  float startScale;
+  int32_t lifeSpan;  // ms, 0 until removed
+  int32_t firstModelNumber;  // 1 or more also marks every model from there
+  int32_t fadeSpan;          // ms before the end of life
+  int32_t shaderHandle;      // 0 the default mark
+};
+

@@ -32,6 +32,11 @@ typedef void (*t2WorldTrace_t)(trace_t* results, const vec3_t start, const vec3_
                                const vec3_t end, int passEntityNum, int contentMask, int eT2Collision, int useLod);
 void T2_SetWorldTrace(t2WorldTrace_t trace);
 
+// The server's transform heap that traces and gore marks skin posed models into (the renderer's
+// import slot 49); without one they do nothing.
+typedef CMiniHeap* (*t2TransformHeap_t)();
+void T2_SetTransformHeap(t2TransformHeap_t heap);
+
 // ---- The loaders, called by the registry for the idents "2LGM" and "2LGA" --------------------
 // What the registry stores in its model record after a load.
 typedef struct {

@@ -93,6 +93,8 @@ void T2_GenerateWorldMatrix(const vec3_t angles, const vec3_t origin);
 void Inverse_Matrix(const mdxaBone_t* in, mdxaBone_t* out);
 // Rotates a point by the matrix's rotation part only.
 void TransformPoint(const vec3_t in, vec3_t out, const mdxaBone_t* matrix);
+// Rotates and moves it; out must not be in.
+void TransformAndTranslatePoint(const vec3_t in, vec3_t out, const mdxaBone_t* matrix);
 
 // ---- Model hierarchy, root and bolt matrices, level of detail ----------------------------------
 void T2_Sort_Models(CTholk2Info_v& instance, int* list, int* count);

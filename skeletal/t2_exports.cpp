@@ -74,4 +74,6 @@ void T2_FillExports(rendererExport_t* re) {
   re->RagPCJGradientSpeed = T2API_RagPCJGradientSpeed;
   re->SetBoneIKState = T2API_SetBoneIKState;
   re->SetRagDoll = T2API_SetRagDoll;
+  re->CollisionDetect = T2API_CollisionDetect;
+  re->AddSkinGore = T2API_AddSkinGore;
 }

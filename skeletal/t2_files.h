@@ -128,6 +128,9 @@ inline mdxmHierarchyEntry_t* MDXM_Hierarchy(const mdxmHeader_t* h, int i) {
   return reinterpret_cast<mdxmHierarchyEntry_t*>(
       const_cast<char*>(reinterpret_cast<const char*>(h)) + sizeof(mdxmHeader_t) + MDXM_HierarchyOffsets(h)[i]);
 }
+inline const mdxmTriangle_t* MDXM_Triangles(const mdxmSurface_t* surface) {
+  return reinterpret_cast<const mdxmTriangle_t*>(reinterpret_cast<const char*>(surface) + surface->trianglesOffset);
+}
 // The surface record of surface n at a level of detail.
 mdxmSurface_t* T2_FindSurface(const mdxmHeader_t* mesh, int n, int lod);
 

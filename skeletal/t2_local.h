@@ -3,6 +3,7 @@
 #pragma once
 
 #include <list>
+#include <map>
 #include <vector>
 
 #include "skeletal/skeletal.h"
@@ -25,6 +26,8 @@ class Tholk2InfoArray final : public ITholk2InfoArray {
   std::list<int> mFreeSlots;  // front first out, released slots go to the front
 };
 extern int T2TimeBases[2];
+// The server's transform heap (T2_SetTransformHeap), or null when there is none.
+CMiniHeap* T2_ServerHeap();
 
 // Prints at the renderer's warning level.
 void T2_Warning(const char* fmt, ...) Q_PRINTF_LIKE(1, 2);
@@ -40,15 +43,47 @@ void RemoveBoneCache(CBoneCache* cache);
 void T2_CopyModelEntries(const std::vector<CTholk2Info>& from, std::vector<CTholk2Info>& to);
 
 // ---- Gore sets: a model's marks, shared by instance copies through a reference count -----------
+// One mark on one surface: its gore record (the mesh pieces per level of detail) and its times.
+struct SGoreSurface {
+  int shader;  // 0 the default mark
+  int tag;     // the gore record
+  int deathTime;  // 0 never
+  int fadeOutTime;
+  bool fadeColour;
+  int growStartTime;
+  int growEndTime;  // -1 no growth
+  float growFactor;
+  float growOffset;
+};
+
 class CGoreSet {
  public:
   explicit CGoreSet(int tag) : mMyGoreSetTag(tag) {}
+  ~CGoreSet();  // frees the gore records of its marks
+  CGoreSet(const CGoreSet&) = delete;
+  CGoreSet& operator=(const CGoreSet&) = delete;
   int mMyGoreSetTag;
-  unsigned char mRefCount = 1;
+  int mRefCount = 1;  // wider than a byte: a byte would wrap at 256 copies of an instance
+  std::multimap<int, SGoreSurface> mGoreRecords;  // by surface number
 };
 CGoreSet* FindGoreSet(int tag);
 CGoreSet* NewGoreSet();
 void DeleteGoreSet(int tag);
+
+// A gore record: one zone block per level of detail, each one mark piece, or null.
+#define T2_GORE_LODS 8
+struct GoreTextureCoordinates {
+  int32_t* tex[T2_GORE_LODS] = {};
+};
+GoreTextureCoordinates* FindGoreRecord(int tag);
+int AllocGoreRecord();
+// Frees a record's pieces and forgets it.
+void DeleteGoreRecord(int tag);
+// The record made for each (model, surface) during the current add; ResetGoreTag starts an add.
+std::map<std::pair<int, int>, int>& GoreTagsTemp();
+void ResetGoreTag();
+// Records held, for tests and listings.
+int T2_GoreRecordCount();
 
 // ---- Matrices -------------------------------------------------------------------------------
 void Multiply_3x4Matrix(mdxaBone_t* out, const mdxaBone_t* in2, const mdxaBone_t* in);
@@ -166,6 +201,10 @@ qboolean T2API_StopBoneAnimIndex(CTholk2Info* model, int boneIndex);
 qboolean T2API_StopBoneAngles(CTholk2Info* model, const char* boneName);
 qboolean T2API_StopBoneAnglesIndex(CTholk2Info* model, int boneIndex);
 void T2API_ClearSkinGore(CTholk2Info_v& instance);
+void T2API_CollisionDetect(CCollisionRecord* records, CTholk2Info_v& instance, const vec3_t angles,
+                           const vec3_t position, int frame, int entityNum, vec3_t rayStart, vec3_t rayEnd,
+                           vec3_t scale, CMiniHeap* heap, ET2_Collision traceType, int lod, float radius);
+void T2API_AddSkinGore(CTholk2Info_v& instance, SSkinGoreData_s& gore);
 
 // Entry points of the parts not built yet (the placeholder's).
 void T2_FillPlaceholderExports(rendererExport_t* re);

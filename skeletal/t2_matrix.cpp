@@ -42,6 +42,11 @@ void TransformPoint(const vec3_t in, vec3_t out, const mdxaBone_t* matrix) {
     out[r] = matrix->matrix[r][0] * in[0] + matrix->matrix[r][1] * in[1] + matrix->matrix[r][2] * in[2];
 }
 
+void TransformAndTranslatePoint(const vec3_t in, vec3_t out, const mdxaBone_t* matrix) {
+  TransformPoint(in, out, matrix);
+  for (int r = 0; r < 3; r++) out[r] += matrix->matrix[r][3];
+}
+
 void T2_GenerateWorldMatrix(const vec3_t angles, const vec3_t origin) {
   Create_Matrix(angles, &worldMatrix);
   for (int r = 0; r < 3; r++) worldMatrix.matrix[r][3] = origin[r];

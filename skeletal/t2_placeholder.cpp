@@ -1,25 +1,20 @@
-// Placeholder for the parts of the skeletal model system not built yet (collision, gore
-// marks, precaching, savegames): their entry points do nothing visible and report failure;
-// deleted when those parts land.
+// Placeholder for the parts of the skeletal model system not built yet (precaching,
+// savegames): their entry points do nothing visible and report failure; deleted when those
+// parts land.
 #include "skeletal/t2_local.h"
 
 namespace {
 
-void CollisionDetect(CCollisionRecord*, CTholk2Info_v&, const vec3_t, const vec3_t, int, int, vec3_t, vec3_t,
-                     vec3_t, CMiniHeap*, ET2_Collision, int, float) {}
 void GiveMeVectorFromMatrix(mdxaBone_t&, Eorientations, vec3_t&) {}
 void LoadTholk2Models(CTholk2Info_v&, char*) {}
 qhandle_t PrecacheTholk2Model(const char*) { return 0; }
 void SaveTholk2Models(CTholk2Info_v&) {}
-void AddSkinGore(CTholk2Info_v&, SSkinGoreData_s&) {}
 
 }  // namespace
 
 void T2_FillPlaceholderExports(rendererExport_t* re) {
-  re->CollisionDetect = CollisionDetect;
   re->GiveMeVectorFromMatrix = GiveMeVectorFromMatrix;
   re->LoadTholk2Models = LoadTholk2Models;
   re->PrecacheTholk2Model = PrecacheTholk2Model;
   re->SaveTholk2Models = SaveTholk2Models;
-  re->AddSkinGore = AddSkinGore;
 }

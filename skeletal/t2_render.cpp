@@ -37,13 +37,46 @@ qhandle_t SkinShader(qhandle_t skin, const char* surfaceName) {
   return -1;
 }
 
-void Queue(const t2RenderView_t& view, CBoneCache* cache, const mdxmSurface_t* surface, qhandle_t shader,
-           int fogNum) {
+CRenderableSurface* Queue(const t2RenderView_t& view, CBoneCache* cache, const mdxmSurface_t* surface,
+                          qhandle_t shader, int fogNum) {
   CRenderableSurface* record = AllocRS(view.frameCount);
-  if (!record) return;
+  if (!record) return nullptr;
   record->boneCache = cache;
   record->surfaceData = surface;
   view.AddDrawSurf(record, shader, fogNum);
+  return record;
+}
+
+// The marks of a drawn surface, chained behind its record so that skinning it places them;
+// marks past their death are dropped here.
+void QueueGoreMarks(CRenderSurface& rs, const t2RenderView_t& view, CRenderableSurface* base) {
+  const int now = T2API_GetTime(0);
+  CRenderableSurface* last = base;
+  auto [at, end] = rs.goreSet->mGoreRecords.equal_range(rs.surfaceNum);
+  while (at != end) {
+    const SGoreSurface& mark = at->second;
+    GoreTextureCoordinates* record = FindGoreRecord(mark.tag);
+    if (!record || (mark.deathTime && now >= mark.deathTime)) {
+      DeleteGoreRecord(mark.tag);
+      at = rs.goreSet->mGoreRecords.erase(at);
+      continue;
+    }
+    int32_t* piece = rs.lod >= 0 && rs.lod < T2_GORE_LODS ? record->tex[rs.lod] : nullptr;
+    CRenderableSurface* look = piece ? AllocRS(view.frameCount) : nullptr;
+    if (look) {
+      look->ident = base->ident;
+      look->boneCache = base->boneCache;
+      look->surfaceData = base->surfaceData;
+      look->alternateSurface = piece;
+      const t2GoreTiming_t timing{mark.growStartTime, mark.growEndTime, mark.growFactor, mark.growOffset,
+                                  mark.deathTime,     mark.fadeOutTime, mark.fadeColour};
+      T2_GoreMarkLook(timing, now, *look);
+      last->goreChain = look;
+      last = look;
+      view.AddDrawSurf(look, mark.shader ? mark.shader : std::max(goreShader, 0), rs.fogNum);
+    }
+    ++at;
+  }
 }
 
 void WorldMatrixFromAxes(const t2RenderEntity_t& entity) {
@@ -105,8 +138,10 @@ void RenderSurfaces(CRenderSurface& rs, const t2RenderView_t& view) {
         view.projectionShadowShader >= 0) {
       Queue(view, rs.boneCache, surface, view.projectionShadowShader, 0);
     }
-    if (!rs.personalModel) Queue(view, rs.boneCache, surface, shader, rs.fogNum);
-    // Gore marks queue behind the surface here once gore sets hold marks.
+    if (!rs.personalModel) {
+      CRenderableSurface* base = Queue(view, rs.boneCache, surface, shader, rs.fogNum);
+      if (base && rs.goreSet) QueueGoreMarks(rs, view, base);
+    }
   }
   if (flags & SURFF_NODESCENDANTS) return;
   for (int c = 0; c < entry->childCount; c++) {

@@ -51,11 +51,6 @@ void SkinFinal(const mdxmSurface_t* surface, int vertex, CBoneCache& cache, floa
   T2_SkinVertex(vertices[vertex], matrices, out, nullptr);
 }
 
-const mdxmTriangle_t* Triangles(const mdxmSurface_t* surface) {
-  return reinterpret_cast<const mdxmTriangle_t*>(reinterpret_cast<const char*>(surface) +
-                                                 surface->trianglesOffset);
-}
-
 }  // namespace
 
 void T2_Sort_Models(CTholk2Info_v& instance, int* list, int* count) {
@@ -166,7 +161,7 @@ void T2_ProcessSurfaceBolt2(CBoneCache& cache, const mdxmSurface_t* surface, int
     if (override->genLod < 0 || override->genLod >= mesh->lodCount || surfaceIndex >= mesh->surfaceCount) return;
     const mdxmSurface_t* generated = T2_FindSurface(mesh, surfaceIndex, override->genLod);
     if (triangle >= generated->triangleCount) return;
-    const mdxmTriangle_t& t = Triangles(generated)[triangle];
+    const mdxmTriangle_t& t = MDXM_Triangles(generated)[triangle];
     float p[3][3];
     for (int i = 0; i < 3; i++) SkinFinal(generated, t.indexes[i], cache, p[i]);
     const float bi = override->genBaryI, bj = override->genBaryJ;

@@ -1,6 +1,10 @@
 // World sectors and entity clipping: the sector tree's shape, linking (bounds, packed box,
 // clusters, areas, sectors), box queries, traces through world and entities with pass
 // entities, masks and the skeletal refinement, and point contents.
+#include "shared/q_miniheap.h"
+#include "skeletal/skeletal.h"
+#include "support/fake_model_registry.h"
+#include "support/skeletal_builder.h"
 #include "test_sv_fixture.h"
 
 namespace {
@@ -341,9 +345,19 @@ struct SkeletalFake {
 };
 SkeletalFake skel;
 
-qboolean FakeHaveModels(CTholk2Info_v& instance) {
-  return *reinterpret_cast<int*>(&instance) == 77 ? qtrue : qfalse;
-}
+// Handle 77 holds one model, 78 none; any other names nothing.
+class FakeInstances final : public ITholk2InfoArray {
+ public:
+  int New() override { return 0; }
+  void Delete(int) override {}
+  bool IsValid(int handle) const override { return handle == 77 || handle == 78; }
+  std::vector<CTholk2Info>& Get(int handle) override { return handle == 77 ? one : none; }
+  const std::vector<CTholk2Info>& Get(int handle) const override { return handle == 77 ? one : none; }
+
+ private:
+  std::vector<CTholk2Info> one = std::vector<CTholk2Info>(1), none;
+};
+FakeInstances fakeInstances;
 void FakeCollisionDetect(CCollisionRecord* records, CTholk2Info_v&, const vec3_t angles,
                          const vec3_t position, int time, int entNum, vec3_t, vec3_t, vec3_t,
                          CMiniHeap* heap, ET2_Collision type, int lod, float radius) {
@@ -368,7 +382,7 @@ void FakeCollisionDetect(CCollisionRecord* records, CTholk2Info_v&, const vec3_t
 
 TEST_F(WorldTest, SkeletalModelsDecideWhetherABoxHitCounts) {
   StartWorld("room", RoomLevel());
-  re.HaveWeTholk2Models = FakeHaveModels;
+  re.TheTholk2InfoArray = []() -> ITholk2InfoArray* { return &fakeInstances; };
   re.CollisionDetect = FakeCollisionDetect;
   sv.time = 4321;
   gentity_t* body = Box(1, -300, 0, 64, 16);
@@ -388,6 +402,7 @@ TEST_F(WorldTest, SkeletalModelsDecideWhetherABoxHitCounts) {
       {"models hit", 1, 77, 1, true, 1, 1},
       {"no instance", 1, 0, 1, false, 0, 1},
       {"instance not valid", 1, 12, 1, false, 0, 1},
+      {"instance without models", 1, 78, 1, false, 0, 1},
       {"contents forbid skeletal tests", 1, 77, 1 | CONTENTS_NO_SKELETAL_TRACE, false, 0, 1},
   };
   for (const Case& c : cases) {
@@ -437,6 +452,72 @@ TEST_F(WorldTest, SkeletalModelsDecideWhetherABoxHitCounts) {
   EXPECT_FLOAT_EQ(skel.angles[2], 0);
   EXPECT_FLOAT_EQ(skel.position[0], -301);
   body->client = nullptr;
+}
+
+// ---- the skeletal refinement, through the skeletal system itself ----------------------------
+
+TEST_F(WorldTest, TracesMeetThePosedFigureRatherThanItsBox) {
+  StartWorld("room", RoomLevel());
+  FakeModelRegistry models;
+  InstallSkeletalFiles(models, "models/test/figure", FigureSkeleton().Bytes(), FigureMesh().Bytes());
+  T2_FillExports(&re);
+  static std::vector<char> block(256 * 1024);
+  static CMiniHeap heap(block.data(), static_cast<int>(block.size()));
+  T2_SetTransformHeap([] { return &heap; });
+  CTholk2Info_v figure;
+  ASSERT_EQ(re.InitTholk2Model(figure, "models/test/figure.glm", 0, 0, 0, 0, 0), 0);
+
+  // Turned a quarter left at (-300, 200, 0): its torso's front faces +x at x -296, between
+  // y 194 and 206 and up to z 40; the right arm is held out toward +y at z 36..42.
+  gentity_t* body = Box(1, -300, 200, 0, 32);
+  body->maxs[2] = 48;
+  VectorSet(body->currentAngles, 0, 90, 0);
+  SV_LinkEntity(body);
+  body->tholk2 = figure.Handle();
+
+  struct Case {
+    const char* name;
+    float y, half;
+    int entityNum;
+  };
+  const Case cases[] = {
+      {"through the torso", 200, 0, 1},
+      {"between the torso and the arm", 210, 0, ENTITYNUM_NONE},
+      {"a box reaching the torso's side", 210, 5, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const vec3_t start = {-250, c.y, 30}, end = {-350, c.y, 30};
+    const vec3_t mins = {-c.half, -c.half, -c.half}, maxs = {c.half, c.half, c.half};
+    trace_t tr;
+    SV_Trace(&tr, start, mins, maxs, end, ENTITYNUM_NONE, kMask, T2_COLLIDE_ALL, 0);
+    EXPECT_EQ(tr.entityNum, c.entityNum);
+    EXPECT_EQ(heap.Used(), 0);
+    if (c.entityNum == ENTITYNUM_NONE) {
+      EXPECT_FLOAT_EQ(tr.fraction, 1);
+      EXPECT_EQ(tr.collisionRecords[0].entityNumber, -1);
+      continue;
+    }
+    EXPECT_EQ(tr.collisionRecords[0].entityNumber, 1);
+    EXPECT_EQ(tr.collisionRecords[0].surfaceIndex, 0);
+    if (c.half == 0) {
+      // Front and back, nearest first; the plane is the front's.
+      EXPECT_NEAR(tr.collisionRecords[0].position[0], -296, 1e-3);
+      EXPECT_EQ(tr.collisionRecords[1].entityNumber, 1);
+      EXPECT_NEAR(tr.collisionRecords[1].position[0], -304, 1e-3);
+      EXPECT_NEAR(tr.plane.normal[0], 1, 1e-5);
+    }
+  }
+
+  // Mode 0 keeps the box.
+  const vec3_t start = {-250, 210, 30}, end = {-350, 210, 30};
+  trace_t tr;
+  SV_Trace(&tr, start, nullptr, nullptr, end, ENTITYNUM_NONE, kMask, T2_NO_COLLISION, 0);
+  EXPECT_EQ(tr.entityNum, 1);
+  EXPECT_EQ(tr.collisionRecords[0].entityNumber, -1);
+
+  re.CleanTholk2Models(figure);
+  T2_SetTransformHeap(nullptr);
 }
 
 TEST_F(WorldTest, PointContentsAddsEntitiesExceptThePassEntity) {

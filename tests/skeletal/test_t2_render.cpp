@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "skeletal/t2_render.h"
+#include "test_t2_batch.h"
 #include "test_t2_fixture.h"
 #include "test_t2_matrices.h"
 
@@ -184,29 +185,6 @@ TEST_F(T2RenderTest, RingStopsWhenAFrameHasTakenItAll) {
   EXPECT_EQ(said.find("more than 2048", said.find("more than 2048") + 1), std::string::npos);  // said once
   EXPECT_NE(AllocRS(frame + 1), nullptr);
 }
-
-// A batch over plain arrays; overflow empties it as a flushed batch is.
-struct TestBatch {
-  uint32_t indexes[6000];
-  float xyz[1000][4], normal[1000][4], st[1000][5][2];
-  byte colors[1000][4];
-  int numIndexes = 0, numVertexes = 0, colorsPreset = 0;
-  t2Batch_t batch;
-  static TestBatch* active;
-  static std::vector<std::pair<int, int>> overflowChecks;
-  TestBatch() {
-    active = this;
-    overflowChecks.clear();
-    batch = t2Batch_t{indexes, &numIndexes, xyz, normal, &st[0][0][0], 10, colors, &colorsPreset, &numVertexes,
-                      Check};
-  }
-  static void Check(int v, int i) {
-    overflowChecks.push_back({v, i});
-    if (active->numVertexes + v > 999 || active->numIndexes + i > 5999) active->numVertexes = active->numIndexes = 0;
-  }
-};
-TestBatch* TestBatch::active = nullptr;
-std::vector<std::pair<int, int>> TestBatch::overflowChecks;
 
 TEST_F(T2RenderTest, SkinningAKnownPose) {
   // One surface over the chain's bones: one, two, three and four weights.
