@@ -77,9 +77,13 @@ unsigned int ReadCharFromString(const char* text, int* advance, qboolean* punctu
 }
 void LoadSabers() {
   UI_CacheSaberGlowGraphics();
-  UI_SaberLoadParms();
+  if (!ui_saber_parms_parsed) UI_SaberLoadParms();
 }
 void LoadMenuList(const char* listFile) { UI_LoadMenus(listFile, qfalse); }
+qboolean T2AttachModel(CTholk2Info* model, CTholk2Info* parent, int bolt, int parentModel) {
+  return t2re.AttachT2Model ? t2re.AttachT2Model(model, parent, bolt, parentModel) : qfalse;
+}
+int LipSyncVolume(int entity) { return entity >= 0 && entity < 1024 ? s_entityWavVol[entity] : 0; }
 
 // The skeletal slots: the library keeps instances as their handles.
 ITholk2InfoArray* Registry() { return t2re.TheTholk2InfoArray ? t2re.TheTholk2InfoArray() : nullptr; }
@@ -200,6 +204,10 @@ void FillDisplayContext(displayContextDef_t& dc) {
   dc.languageName = SE_GetLanguageName;
   dc.loadSabers = LoadSabers;
   dc.loadMenuList = LoadMenuList;
+  dc.t2AttachModel = T2AttachModel;
+  dc.drawSaberBlades = UI_SaberDrawBlades;
+  dc.addLightToScene = ui.R_AddLightToScene;
+  dc.lipSyncVolume = LipSyncVolume;
 }
 
 const char* MenuListFile(qboolean inGameLoad) {
@@ -326,7 +334,7 @@ void _UI_Init(qboolean inGameLoad) {
   ui.Cvar_Set("cg_endcredits", "0");
   ui.Cvar_Set("ui_missionfailed", "0");
   uiInfo.forcePowerUpdated = -1;
-  uiInfo.selectedWeapon1 = uiInfo.selectedWeapon2 = uiInfo.selectedThrowWeapon = -1;
+  for (weaponChoice_t& choice : uiInfo.weaponChoices) choice.weapon = -1;
   dc.assets.nullSound = ui.S_RegisterSound("sound/null");
   ui.S_RegisterSound("sound/interface/weapon_deselect");
 }

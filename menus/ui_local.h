@@ -18,16 +18,39 @@ typedef struct {
 } uiStatic_t;
 extern uiStatic_t uis;
 
+#define MAX_MODS 64
+#define NUM_FORCE_POWER_ROWS 16
+
+typedef struct {
+  const char* modName;
+  const char* modDescr;
+} modInfo_t;
+
+// One of the three weapon choices before a mission: two weapons and a throwable.
+typedef struct {
+  int16_t weapon;  // -1 none
+  char itemName[64];
+  int ammoIndex;
+  itemDef_t* button;
+  qhandle_t litIcon;
+  qhandle_t unlitIcon;
+} weaponChoice_t;
+enum { CHOICE_WEAPON1, CHOICE_WEAPON2, CHOICE_THROWABLE };
+
 typedef struct {
   displayContextDef_t uiDC;
   int effectsColor;
   int currentCrosshair;
   int inGameLoad;
-  playerModelInfo_t playerModels[MAX_PLAYERMODELS];
-  int16_t forcePowerUpdated;
-  int16_t selectedWeapon1;
-  int16_t selectedWeapon2;
-  int16_t selectedThrowWeapon;
+  modInfo_t modList[MAX_MODS];
+  int modIndex;
+  int modCount;
+  playerModelInfo_t playerModels[MAX_PLAYERMODELS];  // counted and selected in uiDC
+  int movesTitleIndex;  // the data pad's moves page, also the saber style of the previews
+  int languageCountIndex;
+  int16_t forcePowerUpdated;  // the raised row of the force power table, -1 none
+  int forcePowerLevel[NUM_FORCE_POWERS];  // the levels used while no game runs
+  weaponChoice_t weaponChoices[3];
 } uiInfo_t;
 extern uiInfo_t uiInfo;
 
@@ -77,8 +100,53 @@ int UI_OwnerDrawWidth(int ownerDraw, float scale);
 qboolean UI_RunMenuScript(const char** cursor);
 void UI_BuildPlayerModel_List(qboolean inGameLoad);
 int UI_T2SetAnim(CTholk2Info* model, const char* boneName, int animation, qboolean freeze);
+
+// ---- Saber files and the saber previews (ui_saber.cpp) ------------------------------------------
+#define SABER_PARMS_SIZE 0x80000
+#define MAX_BLADES 8
+enum { SABER_RED, SABER_ORANGE, SABER_YELLOW, SABER_GREEN, SABER_BLUE, SABER_PURPLE };
+enum {
+  SABER_SINGLE = 1,
+  SABER_STAFF,
+  SABER_DAGGER,
+  SABER_BROAD,
+  SABER_PRONG,
+  SABER_ARC,
+  SABER_SAI,
+  SABER_CLAW,
+  SABER_LANCE,
+  SABER_STAR,
+  SABER_TRIDENT,
+  SABER_DRAV_SWORD,
+};
+// All saber files joined, without comments; filled once per run.
+extern char SaberParms[SABER_PARMS_SIZE];
+extern qboolean ui_saber_parms_parsed;
 void UI_CacheSaberGlowGraphics();
 void UI_SaberLoadParms();
+// The value of one key of the first group of that saber name in a saber text, cut to size;
+// false and the buffer untouched when the name is empty or the saber or key is absent.
+qboolean UI_SaberParseParmIn(const char* text, const char* saberName, const char* key, char* value, int size);
+qboolean UI_SaberParseParm(const char* saberName, const char* key, char* value, int size);
+qboolean UI_SaberProperNameForSaber(const char* saber, char* out, int size);
+qboolean UI_SaberModelForSaber(const char* saber, char* out, int size);
+qboolean UI_SaberSkinForSaber(const char* saber, char* out, int size);
+qboolean UI_SaberTypeForSaber(const char* saber, char* out, int size);
+int UI_SaberNumBladesForSaber(const char* saber);  // 1..8
+qboolean UI_SaberShouldDrawBlade(const char* saber, int blade);
+float UI_SaberBladeLengthForSaber(const char* saber, int blade);
+float UI_SaberBladeRadiusForSaber(const char* saber, int blade);
+int TranslateSaberColor(const char* name);
+int TranslateSaberType(const char* name);
+// The saber of "g_saber" or "g_saber2" that the current saber style allows (MAX_QPATH bytes).
+void UI_GetSaberForMenu(char* saberName, int second);
+void UI_SaberAttachToChar(itemDef_t* item);
+void UI_SaberDrawBlades(itemDef_t* item, const vec3_t origin, float angle);
+void UI_SaberDrawBlade(itemDef_t* item, const char* saberName, int m, int type, const vec3_t origin, float angle,
+                       int blade);
+// Where a blade of a saber without its own blade tags stands, from the tag it borrowed.
+void UI_SaberImproviseBlade(int type, int blade, float s, vec3_t base, vec3_t dir, vec3_t a, vec3_t b);
+void UI_DoSaber(const vec3_t origin, const vec3_t dir, float length, float lengthMax, float radius, int color);
 
 // ---- Entry points (ui_main.cpp) ----------------------------------------------------------------
 void UI_MainMenu();

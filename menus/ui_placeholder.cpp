@@ -24,5 +24,3 @@ qboolean UI_RunMenuScript(const char** cursor) {
 }
 void UI_BuildPlayerModel_List(qboolean) {}
 int UI_T2SetAnim(CTholk2Info*, const char*, int, qboolean) { return 0; }
-void UI_CacheSaberGlowGraphics() {}
-void UI_SaberLoadParms() {}

@@ -440,6 +440,13 @@ typedef struct displayContextDef_s {
   void (*loadSabers)();
   // Loads the menus of a menu list file, adding them to the loaded ones.
   void (*loadMenuList)(const char* listFile);
+  // Attaches one model of an instance to a bolt of another model (a saber to a hand).
+  qboolean (*t2AttachModel)(CTholk2Info* model, CTholk2Info* parent, int bolt, int parentModel);
+  // The game's saber blades of a model item, at the model's place and turning angle.
+  void (*drawSaberBlades)(itemDef_t* item, const vec3_t origin, float angle);
+  void (*addLightToScene)(const vec3_t origin, float intensity, float r, float g, float b);
+  // The lip-sync level of a sound entity: 1 and up while it speaks, -1 speaking but silent.
+  int (*lipSyncVolume)(int entity);
 
   float yscale;
   float xscale;
@@ -461,6 +468,10 @@ typedef struct displayContextDef_s {
   int playerModelCount;
   int playerModelIndex;
   int languageCount;
+  // The data pad's move demonstration: when its next move starts (0 none) and the stance it
+  // returns to.
+  int moveAnimTime;
+  const char* movesBaseAnim;
   // The item whose script runs, and a script deferred for later with its item.
   itemDef_t* runningItem;
   itemDef_t* deferredScriptItem;

@@ -15,6 +15,7 @@
 #include "support/fake_refimport.h"
 #include "support/md3_builder.h"
 #include "support/menu_builder.h"
+#include "support/menu_game_data.h"
 #include "support/mp3_builder.h"
 #include "support/music_data_builder.h"
 #include "support/roq_writer.h"
@@ -185,6 +186,10 @@ int main(int argc, char** argv) {
       Seed(root, "menu_input", "generated.menu", GeneratedMenus(3, 8)) &&
       Seed(root, "menu_lists", "menus.txt", MinimalMenuSet().at("ui/menus.txt")) &&
       Seed(root, "menu_lists", "test.menu", MinimalMenuSet().at("ui/test.menu")) &&
+      Seed(root, "saber_parms", "sabers.sab",
+           SaberFileText({{"single_1", {{"name", "Hilt one"}, {"saberType", "SABER_SINGLE"}, {"numBlades", "2"},
+                                        {"saberLength2", "48"}, {"bladeStyle2Start", "1"}, {"noBlade2", "1"}}},
+                          {"staff", {{"saberType", "SABER_STAFF"}, {"saberRadius", "-3"}}}})) &&
       Seed(root, "gla_load", "chain3.gla", Chain3Skeleton().Bytes()) &&
       Seed(root, "gla_load", "generated.gla", GeneratedSkeleton(3, 5).Bytes()) &&
       Seed(root, "glm_load", "chain3.glm", Chain3Mesh().Bytes()) &&

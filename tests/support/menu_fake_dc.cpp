@@ -206,11 +206,65 @@ FakeDC::FakeDC() {
     Log("t2SetSkin " + ModelName(model) + " " + std::to_string(skin));
     return qtrue;
   };
-  dc.t2SetAnim = [](CTholk2Info* model, const char* bone, int anim, qboolean) {
-    Log("t2SetAnim " + ModelName(model) + " " + bone + " " + std::to_string(anim));
-    return 0;
+  dc.t2SetAnim = [](CTholk2Info* model, const char* bone, int anim, qboolean freeze) {
+    Log("t2SetAnim " + ModelName(model) + " " + bone + " " + std::to_string(anim) + (freeze ? " hold" : ""));
+    auto it = F().animLengths.find(anim);
+    return it == F().animLengths.end() ? 0 : it->second;
   };
   dc.loadSabers = [] { Log("loadSabers"); };
+  dc.t2AddBolt = [](CTholk2Info* model, const char* name) {
+    const FakeModel* m = reinterpret_cast<const FakeModel*>(model);
+    auto inst = F().instances.find(m->instance);
+    if (inst == F().instances.end() || m->index >= static_cast<int>(inst->second.size())) return -1;
+    const std::vector<std::string>& bolts = F().boltNames[inst->second[m->index]];
+    for (size_t i = 0; i < bolts.size(); i++) {
+      if (Y_stricmp(bolts[i].c_str(), name) == 0) {
+        Log("t2AddBolt " + ModelName(model) + " " + name);
+        return static_cast<int>(i);
+      }
+    }
+    return -1;
+  };
+  dc.t2AttachModel = [](CTholk2Info* model, CTholk2Info* parent, int bolt, int parentModel) {
+    Log("t2AttachModel " + ModelName(model) + " " + ModelName(parent) + " " + std::to_string(bolt) + " " +
+        std::to_string(parentModel));
+    return qtrue;
+  };
+  dc.t2GetBoltMatrix = [](int& h, int model, int bolt, mdxaBone_t* matrix, const vec3_t angles, const vec3_t pos, int,
+                          qhandle_t*, const vec3_t) {
+    Log("t2GetBoltMatrix " + std::to_string(h) + ":" + std::to_string(model) + " " + std::to_string(bolt) + " " +
+        Num(angles[0]) + " " + Num(angles[1]) + " " + Num(angles[2]));
+    *matrix = mdxaBone_t{};
+    for (int r = 0; r < 3; r++) {
+      matrix->matrix[r][r] = 1;
+      matrix->matrix[r][3] = pos[r] + (r == 0 ? static_cast<float>(bolt) : 0.0f);
+    }
+    return qtrue;
+  };
+  dc.t2GiveMeVectorFromMatrix = [](mdxaBone_t& m, Eorientations flags, vec3_t& v) {
+    const int column = flags == ORIGIN ? 3 : flags == POSITIVE_X || flags == NEGATIVE_X ? 0
+                                           : flags == POSITIVE_Y || flags == NEGATIVE_Y ? 1 : 2;
+    const float sign = flags == NEGATIVE_X || flags == NEGATIVE_Y || flags == NEGATIVE_Z ? -1.0f : 1.0f;
+    for (int r = 0; r < 3; r++) v[r] = sign * m.matrix[r][column];
+  };
+  dc.addRefEntityToScene = [](const refEntity_t* e) {
+    F().entities.push_back(*e);
+    Log("addRefEntityToScene " + std::to_string(e->reType));
+  };
+  dc.clearScene = [] { Log("clearScene"); };
+  dc.renderScene = [](const refdef_t* view) {
+    F().scenes.push_back(*view);
+    Log("renderScene");
+  };
+  dc.addLightToScene = [](const vec3_t o, float intensity, float r, float g, float b) {
+    Log("addLightToScene " + Num(o[0]) + " " + Num(o[1]) + " " + Num(o[2]) + " " + Num(intensity) + " " + Num(r) +
+        " " + Num(g) + " " + Num(b));
+  };
+  dc.modelBounds = [](qhandle_t, vec3_t mins, vec3_t maxs) {
+    VectorSet(mins, -8, -4, -10);
+    VectorSet(maxs, 8, 4, 30);
+  };
+  dc.lipSyncVolume = [](int) { return F().lipSync; };
   dc.languageName = [](int i) { return i == 0 ? "english" : i == 1 ? "german" : i == 2 ? "french" : ""; };
   dc.assets.fadeCycle = 1;
   dc.assets.fadeClamp = 1.0f;

@@ -33,6 +33,16 @@ class FakeDC {
   // Skeletal instances: handle -> model file names ("" for a removed entry).
   std::map<int, std::vector<std::string>> instances;
   int nextInstance = 513;
+  // The bolt names each model file has; a bolt's index is its place in the list. Bolt
+  // matrices are the identity turned nowhere, placed at the position asked for plus the
+  // bolt index along +x.
+  std::map<std::string, std::vector<std::string>> boltNames;
+  // What t2SetAnim returns for an animation number (0 when not given).
+  std::map<int, int> animLengths;
+  // The entities added to the scene, in order, and the lip-sync level of sound entity 0.
+  std::vector<refEntity_t> entities;
+  std::vector<refdef_t> scenes;
+  int lipSync = 0;
 
   // Calls whose text starts with the prefix.
   std::vector<std::string> Calls(const std::string& prefix) const;

@@ -24,6 +24,21 @@ struct FakeEngine {
   int screenUpdates = 0;
   // Files answered when a name is not in the table (a fuzz input read under any name).
   const std::string* anyFile = nullptr;
+  // Open files: handle -> (name, read position).
+  std::map<int, std::pair<std::string, size_t>> open;
+  int nextFile = 1;
+  // Savegames as the server's comment reader answers them: name -> (stamp, comment, map).
+  struct Save {
+    int stamp;
+    std::string comment;
+    std::string map;
+  };
+  std::map<std::string, Save> saves;
+  std::string storedComment;
+  // Mod directories of "$modlist": (directory, description).
+  std::vector<std::pair<std::string, std::string>> mods;
+  // The animation files the renderer answers: path -> text.
+  std::map<std::string, std::string> animationFiles;
 
   // The table; its calls go to the current engine.
   uiimport_t Table();
