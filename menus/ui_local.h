@@ -148,6 +148,108 @@ void UI_SaberDrawBlade(itemDef_t* item, const char* saberName, int m, int type, 
 void UI_SaberImproviseBlade(int type, int blade, float s, vec3_t base, vec3_t dir, vec3_t a, vec3_t b);
 void UI_DoSaber(const vec3_t origin, const vec3_t dir, float length, float lengthMax, float radius, int color);
 
+// ---- The savegame list (ui_savegames.cpp) -------------------------------------------------------
+#define MAX_SAVELOADFILES 100
+typedef struct {
+  const char* saveName;  // into the list buffer
+  char saveComment[64];
+  char saveDate[64];  // the local time of the save, as asctime prints it
+  int saveTime;
+  char saveMapName[1024];
+} savedata_t;
+typedef struct {
+  char listBuf[10240];
+  int saveSelected;
+  int saveCount;  // -1: read the directory again when next counted
+} savegameList_t;
+extern savedata_t s_savedata[MAX_SAVELOADFILES];
+extern savegameList_t s_savegame;
+void ReadSaveDirectory();
+void UI_AdjustSaveGameListBox(int row);
+// The rows of the list, read first when it must be read again.
+int UI_SaveGameCount();
+// The "loadgame", "deletegame" and "savegame" commands.
+void UI_LoadSelectedGame();
+void UI_DeleteSelectedGame();
+void UI_SaveNewGame();
+
+// ---- Data-pad moves, feeders and owner draws (ui_feeders.cpp, ui_ownerdraw.cpp) ----------------
+#define MD_MOVE_TITLE_MAX 6
+#define MD_MOVES_MAX 16
+typedef struct {
+  const char* title;
+  const char* desc;
+  const char* anim;
+  int16_t sound;  // 0 none, 1 the jump sound, 2 the roll sound, 3 one of the six saber sounds
+} datpadmovedata_t;
+extern const char* const datapadMoveTitleData[MD_MOVE_TITLE_MAX];
+extern const char* const datapadMoveTitleBaseAnims[MD_MOVE_TITLE_MAX];
+extern const datpadmovedata_t datapadMoveData[MD_MOVE_TITLE_MAX][MD_MOVES_MAX];
+// The data pad's preview item ("datapadMovesMenu", "character") when it has model data.
+itemDef_t* UI_DatapadCharacter();
+
+// ---- Force powers and weapons before a mission (ui_force.cpp) ----------------------------------
+typedef struct {
+  const char* name;
+  int power;
+} powerEnum_t;
+extern const powerEnum_t powerEnums[NUM_FORCE_POWER_ROWS];
+enum {
+  FP_HEAL = 0, FP_LEVITATION, FP_SPEED, FP_PUSH, FP_PULL, FP_TELEPATHY, FP_GRIP, FP_LIGHTNING,
+  FP_SABERTHROW, FP_SABER_DEFENSE, FP_SABER_OFFENSE, FP_RAGE, FP_PROTECT, FP_ABSORB, FP_DRAIN, FP_SEE,
+};
+// The player's state while a game runs, null without one; tests put a player of their own here.
+extern playerState_t* (*UI_PlayerState)();
+// The force table's row of a power name (any case), -1 when unknown.
+int UI_ForcePowerRow(const char* name);
+void UI_SetHexPicLevel(menuDef_t* menu, int row, int level, qboolean gold);
+void UI_ShowForceLevelDesc(const char* name);
+void UI_AffectForcePowerLevel(const char* name);
+void UI_DecrementCurrentForcePower();
+void UI_ShutdownForceHelp();
+void UI_InitAllocForcePower(const char* name);
+void UI_DemoSetForceLevels();
+void UI_ResetForceLevels();
+void UI_WeaponsSelectionsComplete();
+void UI_AddWeaponSelection(const char** cursor, int choice);  // CHOICE_WEAPON1 or CHOICE_THROWABLE
+void UI_RemoveWeaponSelection(int choice);  // 1 or 2
+void UI_RemoveThrowWeaponSelection();
+
+// ---- Player models and the character preview (ui_player_models.cpp) ----------------------------
+#define MAX_ANIM_FILES 4
+typedef struct {
+  int16_t firstFrame;
+  int16_t numFrames;
+  int16_t frameLerp;  // milliseconds per frame
+  int8_t loopFrames;  // -1 no loop
+} animation_t;
+typedef struct {
+  char animFileName[MAX_QPATH];
+  animation_t animations[MAX_ANIMATIONS];
+} animFileSet_t;
+extern animFileSet_t ui_knownAnimFileSets[MAX_ANIM_FILES];
+extern int ui_numKnownAnimFileSets;
+// Reads one "PlayerChoice.txt" text into a model's colour choices; false when it yields none.
+qboolean UI_ParsePlayerChoice(const char* text, playerModelInfo_t* model);
+// Reads an animation configuration text into a set's records.
+void UI_ParseAnimationText(const char* text, animation_t* animations);
+int UI_ParseAnimFileSet(const char* skeletonName, int* index);
+int UI_ParseAnimationFile(const char* fileName, int set);
+void UI_UpdateCharacter(qboolean changed);
+void UI_UpdateCharacterSkin();
+void UI_UpdateSaberHilt(qboolean second);
+void UI_GetCharacterCvars();
+void UI_GetSaberCvars();
+// The other way: the "ui_" choices into the "g_" variables the game reads.
+void UI_PutCharacterCvars();
+void UI_PutSaberCvars();
+
+// ---- The game's script commands (ui_script_game.cpp, ui_video.cpp) -----------------------------
+void UI_Update(const char* name);
+void UI_GetVideoSetup();
+void UI_UpdateVideoSetup();
+void UI_CheckVid1Data(const char* menuName, const char* warningMenuName);
+
 // ---- Entry points (ui_main.cpp) ----------------------------------------------------------------
 void UI_MainMenu();
 void UI_InGameMenu(const char* menuId);

@@ -26,6 +26,8 @@ void SG_WipeSavegame(const char* name);
 
 // A console command no registered command took, offered to the game-logic module.
 int SV_GameCommand();
+// The player's state while a game runs (the client's entity's game client); null without one.
+struct playerState_s* SV_LocalPlayerState();
 // One savegame chunk: id of four characters, first in the most significant byte.
 #define MAKE_CHID(a, b, c, d)                                                              \
   ((static_cast<unsigned int>(static_cast<unsigned char>(a)) << 24) |                      \

@@ -23,6 +23,12 @@ gentity_t* SV_GentityNum(int num) {
                                       static_cast<ptrdiff_t>(ge->entitySize) * num);
 }
 
+playerState_t* SV_LocalPlayerState() {
+  if (!svs.clients) return nullptr;
+  gentity_t* player = SV_GentityNum(0);
+  return player ? player->client : nullptr;
+}
+
 svEntity_t* SV_SvEntityForGentity(const gentity_t* gEnt) {
   if (!gEnt || gEnt->s.number < 0 || gEnt->s.number >= MAX_GENTITIES)
     Com_Error(ERR_DROP, "SV_SvEntityForGentity: bad gEnt");

@@ -10,6 +10,9 @@
 #define ENTITYNUM_WORLD (MAX_GENTITIES - 2)  // a trace that hit the world
 
 #define MAX_STATS 16
+// The stats the engine and the menus read: the player's health and the bits of the weapons held.
+#define STAT_HEALTH 0
+#define STAT_WEAPONS 2
 #define MAX_PERSISTANT 16
 #define MAX_POWERUPS 16
 #define MAX_AMMO 10

@@ -186,6 +186,10 @@ int main(int argc, char** argv) {
       Seed(root, "menu_input", "generated.menu", GeneratedMenus(3, 8)) &&
       Seed(root, "menu_lists", "menus.txt", MinimalMenuSet().at("ui/menus.txt")) &&
       Seed(root, "menu_lists", "test.menu", MinimalMenuSet().at("ui/test.menu")) &&
+      Seed(root, "player_files", "PlayerChoice.txt",
+           PlayerChoiceText({{"menu/art/red", {"setcvar", "ui_char_color_red", "255"}}, {"menu/art/blue", {}}})) &&
+      Seed(root, "player_files", "animation.cfg",
+           AnimationCfgText({{"BOTH_WALK1", 10, 20, 0, 30}, {"BOTH_RUN1", 3, 8, -1, -20}})) &&
       Seed(root, "saber_parms", "sabers.sab",
            SaberFileText({{"single_1", {{"name", "Hilt one"}, {"saberType", "SABER_SINGLE"}, {"numBlades", "2"},
                                         {"saberLength2", "48"}, {"bladeStyle2Start", "1"}, {"noBlade2", "1"}}},

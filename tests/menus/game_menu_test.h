@@ -7,6 +7,7 @@
 #include <string>
 
 #include "menus/ui_local.h"
+#include "server/server.h"
 #include "support/console_state.h"
 #include "support/menu_fake_dc.h"
 #include "support/menu_fake_engine.h"
@@ -16,6 +17,9 @@ class GameMenuTest : public ::testing::Test {
  public:
   FakeDC fake;
   FakeEngine engine;
+  // The player of a running game, once a test gives one (Play).
+  playerState_t player{};
+  static playerState_t* current;
 
   GameMenuTest() {
     FakeEngine::current = &engine;
@@ -28,8 +32,15 @@ class GameMenuTest : public ::testing::Test {
     fake.dc.drawSaberBlades = UI_SaberDrawBlades;
     SaberParms[0] = 0;
     ui_saber_parms_parsed = qfalse;
+    s_savegame = savegameList_t{};
+    ui_numKnownAnimFileSets = 0;
+    current = nullptr;
+    UI_PlayerState = [] { return current; };
   }
   ~GameMenuTest() override {
+    UI_PlayerState = SV_LocalPlayerState;
+    re.GetAnimationCFG = nullptr;
+    re.GetGLAName = nullptr;
     ui = uiimport_t{};
     FakeEngine::current = nullptr;
   }
@@ -38,15 +49,13 @@ class GameMenuTest : public ::testing::Test {
     fake.files[name] = text;
     fake.ParseMenuFile(name);
   }
-  // Runs a script through the game's runner, word by word as the library hands it over.
-  void Run(const std::string& script) {
-    const char* cursor = script.c_str();
-    while (cursor && *cursor) {
-      const char* before = cursor;
-      UI_RunMenuScript(&cursor);
-      if (cursor == before) break;
-    }
+  // Runs one game command with its arguments as a menu script names it ("uiScript word ..."),
+  // through the library's runner on the focused menu.
+  void Run(const std::string& command) {
+    Menu_RunScriptOnTempItem(Menu_GetFocused(), ("uiScript " + command).c_str());
   }
+  // A game runs with this test's player.
+  void Play() { current = &player; }
   std::string Cvar(const std::string& name) const {
     auto it = fake.cvars.find(name);
     return it == fake.cvars.end() ? "" : it->second;
@@ -57,3 +66,5 @@ class GameMenuTest : public ::testing::Test {
     return false;
   }
 };
+
+inline playerState_t* GameMenuTest::current = nullptr;

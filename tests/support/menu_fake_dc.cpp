@@ -265,6 +265,14 @@ FakeDC::FakeDC() {
     VectorSet(maxs, 8, 4, 30);
   };
   dc.lipSyncVolume = [](int) { return F().lipSync; };
+  dc.t2SetBoneAnim = [](CTholk2Info* model, const char* bone, int start, int end, int flags, float speed, int time,
+                        float frame, int blend) {
+    char flagText[16];
+    std::snprintf(flagText, sizeof(flagText), "0x%X", static_cast<unsigned>(flags));
+    Log("t2SetBoneAnim " + ModelName(model) + " " + bone + " " + std::to_string(start) + " " + std::to_string(end) +
+        " " + flagText + " " + Num(speed) + " " + std::to_string(time) + " " + Num(frame) + " " + std::to_string(blend));
+    return qtrue;
+  };
   dc.languageName = [](int i) { return i == 0 ? "english" : i == 1 ? "german" : i == 2 ? "french" : ""; };
   dc.assets.fadeCycle = 1;
   dc.assets.fadeClamp = 1.0f;

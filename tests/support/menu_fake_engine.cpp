@@ -109,6 +109,7 @@ uiimport_t FakeEngine::Table() {
   };
   t.FS_FreeFile = [](void* buffer) { delete[] static_cast<char*>(buffer); };
   t.FS_GetFileList = ListFiles;
+  t.Cvar_Reset = [](const char* name) { FakeEngine::current->calls.push_back(std::string("cvarReset ") + name); };
   t.FS_FOpenFile = [](const char* name, fileHandle_t* file, fsMode_t mode) {
     FakeEngine& e = *FakeEngine::current;
     e.calls.push_back(std::string("open ") + name);

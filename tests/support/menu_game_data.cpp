@@ -52,3 +52,38 @@ std::string AnimationCfgText(const std::vector<AnimLine>& lines) {
   }
   return text;
 }
+
+std::string ForceSelectMenu() {
+  static const char* const powers[] = {"absorb", "heal", "mindtrick", "protect", "jump", "pull", "push", "sense",
+                                       "speed", "sabdef", "saboff", "sabthrow", "drain", "grip", "lightning", "rage"};
+  std::string text = "menuDef { name ingameForceSelect rect 0 0 640 480 visible 1\n";
+  for (const char* p : powers) {
+    const std::string name = p;
+    text += "  itemDef { name " + name + "_hexpic group hexpic visible 1 }\n";
+    text += "  itemDef { name " + name + "_fbutton visible 1 type ITEM_TYPE_BUTTON action { uiScript affectforcepowerlevel " +
+            name + " } }\n";
+    text += "  itemDef { name " + name + "_iconpic group iconpic visible 1 }\n";
+    for (int level = 0; level <= 3; level++)
+      text += "  itemDef { name " + name + "_level" + std::to_string(level) + "desc visible 0 }\n";
+  }
+  for (const char* item : {"allocate_text", "allocated_text", "weaponbutton", "deallocate_fbutton", "force_icon",
+                           "force_desc", "leveltext"}) {
+    text += std::string("  itemDef { name ") + item + " visible 0 }\n";
+  }
+  return text + "}\n";
+}
+
+std::string WeaponSelectMenu() {
+  std::string text = "menuDef { name ingameWpnSelect rect 0 0 640 480 visible 1\n";
+  for (const char* w : {"blaster", "rifle", "pistol", "thermal"}) {
+    const std::string name = w;
+    text += "  itemDef { name " + name + " visible 1 }\n";
+    text += "  itemDef { name " + name + "_icon visible 0 background gfx/" + name + "_off }\n";
+    text += "  itemDef { name " + name + "_icon_lit visible 0 background gfx/" + name + "_on }\n";
+  }
+  for (const char* item : {"chosenweapon1_icon", "chosenweapon1_button", "chosenweapon2_icon", "chosenweapon2_button",
+                           "chosenthrowweapon_icon", "chosenthrowweapon_button"}) {
+    text += std::string("  itemDef { name ") + item + " visible 0 }\n";
+  }
+  return text + "  itemDef { name beginmission visible 1 }\n}\n";
+}

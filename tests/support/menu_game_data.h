@@ -45,3 +45,11 @@ struct AnimLine {
   float fps;
 };
 std::string AnimationCfgText(const std::vector<AnimLine>& lines);
+
+// Menus carrying the item names the game's screens work on. "ingameForceSelect": for each of
+// the 16 powers its hexpic (group "hexpic"), fbutton, iconpic (group "iconpic") and level 1 to
+// 3 descriptions, with allocate_text, allocated_text, weaponbutton, deallocate_fbutton,
+// force_icon, force_desc and leveltext. "ingameWpnSelect": four weapon buttons with their lit
+// and unlit icons, the chosen icons and buttons and "beginmission".
+std::string ForceSelectMenu();
+std::string WeaponSelectMenu();
