@@ -123,7 +123,9 @@ TEST_F(GameSavegames, DeletingTheLastRowMovesTheSelectionUp) {
     EXPECT_TRUE(fake.Called(std::string("executeText 0 wipe \"") + c.wiped + "\"\n")) << c.selected;
     EXPECT_EQ(s_savegame.saveSelected, c.after) << c.selected;
     EXPECT_EQ(s_savegame.saveCount, -1);
-    if (c.after != c.selected) EXPECT_EQ(Item("ingameloadMenu", "loadgamelist")->cursorPos, c.after);
+    if (c.after != c.selected) {
+      EXPECT_EQ(Item("ingameloadMenu", "loadgamelist")->cursorPos, c.after);
+    }
   }
 }
 

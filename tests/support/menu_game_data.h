@@ -27,12 +27,16 @@ struct PlayerColor {
 // one ".skin" file per skin name and an icon "icon_<skin>.<iconExt>" for each skin not in
 // noIcon. Skin files hold one "surface,shader" line; icons are a few bytes.
 struct PlayerModelDir {
+  PlayerModelDir(std::string dir, std::vector<std::string> skins, std::vector<PlayerColor> colors,
+                 bool choiceFile = true, std::vector<std::string> noIcon = {}, std::string iconExt = "jpg")
+      : dir(std::move(dir)), skins(std::move(skins)), colors(std::move(colors)), choiceFile(choiceFile),
+        noIcon(std::move(noIcon)), iconExt(std::move(iconExt)) {}
   std::string dir;
   std::vector<std::string> skins;  // "head_a1", "torso_a1", "lower_a1", ...
   std::vector<PlayerColor> colors;
-  bool choiceFile = true;
+  bool choiceFile;
   std::vector<std::string> noIcon;
-  std::string iconExt = "jpg";
+  std::string iconExt;
 };
 void AddPlayerModel(MenuFiles& files, const PlayerModelDir& model);
 std::string PlayerChoiceText(const std::vector<PlayerColor>& colors);
