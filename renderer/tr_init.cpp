@@ -57,6 +57,7 @@ void FillExportTable(rendererExport_t* re) {
 
 rendererExport_t* GetRefAPI(int apiVersion, rendererImport_t* rimp) {
   ri = *rimp;
+  T2_SetRendererImports(&ri);
   exportTable = rendererExport_t{};
   if (apiVersion != REF_API_VERSION) {
     ri.Printf(PRINT_ALL, "Mismatched REF_API_VERSION: expected %i, got %i\n", REF_API_VERSION,

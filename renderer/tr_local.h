@@ -935,9 +935,6 @@ void RB_StageIteratorSky();
 // Fills the cloud layer's coordinates for a cloud height; the last sky shader parsed sets them.
 void R_InitSkyTexCoords(float heightCloud);
 
-// the skeletal registry kept across a restart (placeholder_skeletal.cpp)
-void RestoreTholk2InfoArray();
-void SaveTholk2InfoArray();
 // the skeletal surfaces of an entity, and drawing one (tr_skeletal.cpp)
 void R_AddTholkSurfaces(trRefEntity_t* ent);
 void RB_SurfaceTholk(void* surface);

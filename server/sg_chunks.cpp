@@ -10,6 +10,7 @@
 #include "core/files.h"
 #include "core/stringed.h"
 #include "server/sv_local.h"
+#include "skeletal/skeletal.h"
 
 fileHandle_t fhSaveGame = 0;
 int giSaveGameVersion = 0;
@@ -281,9 +282,16 @@ int SG_VerifyChunks() {
       return Fail(nullptr, va("Error during loading chunk %s", SG_GetChidText(id)));
     void* block = nullptr;
     const int64_t before = sgReadRemaining;
-    SG_Read(id, nullptr, 0, &block);
+    const int n = SG_Read(id, nullptr, 0, &block);
+    // A skeletal instance is rebuilt whole or not at all after the level has started again:
+    // its chunk is checked here, while the running game can still go on.
+    const char* damaged = block && id == T2_CHUNK_ID ? T2_CheckTholk2Chunk(block, n) : nullptr;
     if (block) Z_Free(block);
     if (!block || sgReadRemaining >= before) return 0;  // test-only mode: a failed chunk
+    if (damaged) {
+      Com_DPrintf("THK2 chunk: %s\n", damaged);
+      return Fail(nullptr, va("Error during loading chunk %s", SG_GetChidText(id)));
+    }
   }
   FS_Seek(fhSaveGame, static_cast<int>(start), FS_SEEK_SET);
   sgReadRemaining = sgFileLength - start;

@@ -217,6 +217,7 @@ class CTholk2Info : public t2ModelBlock_t {
   int meshSize = 0;                    // its size when first set up, 0 not yet recorded
   mdxaHeader_s* skeletonHeader = nullptr;
   int skeletonSize = 0;
+  bool restoredUnchecked = false;  // restored lists, checked against the files at the next setup
 };
 
 // The instance registry: 512 slots, each a vector of models, named by generation handles.

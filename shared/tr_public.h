@@ -286,7 +286,8 @@ typedef struct {
   qboolean (*IsPaused)(CTholk2Info* model, const char* boneName);  // 105
   void (*ListBones)(CTholk2Info* model, int frame);  // 106
   void (*ListSurfaces)(CTholk2Info* model);  // 107
-  void (*LoadTholk2Models)(CTholk2Info_v& tholk2, char* buffer);  // 108
+  // 108: buffer holds the length bytes of a "THK2" chunk as the savegame read them
+  void (*LoadTholk2Models)(CTholk2Info_v& tholk2, char* buffer, int length);
   void (*LoadSaveCodeDestructTholk2Info)(CTholk2Info_v& tholk2);  // 109
   qboolean (*PauseBoneAnim)(CTholk2Info* model, const char* boneName, int currentTime);  // 110
   qboolean (*PauseBoneAnimIndex)(CTholk2Info* model, int boneIndex, int currentTime);  // 111

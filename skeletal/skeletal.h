@@ -25,6 +25,20 @@ typedef struct {
 
 // The renderer hands its registry over at start-up; null leaves every model unloadable.
 void T2_SetModelRegistry(const t2ModelRegistry_t* registry);
+// And its import table, through which the skeletal system reaches the persistent store, the
+// savegame writer and the server's trace and heap; null leaves those out.
+void T2_SetRendererImports(const rendererImport_t* imports);
+
+// ---- Keeping instances: across a renderer restart, and in savegames --------------------------
+// The registry image "t2infoarray" into the persistent store, at a restart's shutdown.
+void SaveTholk2InfoArray();
+// At the renderer's start: makes the registry, from the stored image when there is one.
+void RestoreTholk2InfoArray();
+// The savegame chunk of one instance.
+#define T2_CHUNK_ID ((unsigned)'T' << 24 | (unsigned)'H' << 16 | (unsigned)'K' << 8 | (unsigned)'2')
+// Checks a "THK2" payload as a savegame load would apply it, before anything is applied;
+// null when sound, else what is wrong with it.
+const char* T2_CheckTholk2Chunk(const void* data, int length);
 
 // The engine trace the ragdoll collides with the world through (the renderer's import slot
 // 52); the renderer hands it over at start-up. Without one every effector trace is clear.

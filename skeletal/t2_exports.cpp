@@ -3,7 +3,6 @@
 #include "skeletal/t2_ragdoll.h"
 
 void T2_FillExports(rendererExport_t* re) {
-  T2_FillPlaceholderExports(re);
   re->TheTholk2InfoArray = TheTholk2InfoArray;
   re->AddBolt = T2API_AddBolt;
   re->AddBoltSurfNum = T2API_AddBoltSurfNum;
@@ -76,4 +75,8 @@ void T2_FillExports(rendererExport_t* re) {
   re->SetRagDoll = T2API_SetRagDoll;
   re->CollisionDetect = T2API_CollisionDetect;
   re->AddSkinGore = T2API_AddSkinGore;
+  re->PrecacheTholk2Model = T2API_PrecacheTholk2Model;
+  re->GiveMeVectorFromMatrix = T2API_GiveMeVectorFromMatrix;
+  re->SaveTholk2Models = T2API_SaveTholk2Models;
+  re->LoadTholk2Models = T2API_LoadTholk2Models;
 }

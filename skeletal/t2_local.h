@@ -20,6 +20,13 @@ class Tholk2InfoArray final : public ITholk2InfoArray {
   std::vector<CTholk2Info>& Get(int handle) override;
   const std::vector<CTholk2Info>& Get(int handle) const override;
 
+  // What the registry image holds: slots by number, their ids and the free-slot list.
+  std::vector<CTholk2Info>& Slot(int slot) { return mInfos[slot]; }
+  const std::vector<CTholk2Info>& Slot(int slot) const { return mInfos[slot]; }
+  int SlotId(int slot) const { return mIds[slot]; }
+  const std::list<int>& FreeSlots() const { return mFreeSlots; }
+  void SetSlotIds(const int32_t* ids, const std::list<int>& freeSlots);
+
  private:
   std::vector<CTholk2Info> mInfos[T2_MAX_INSTANCES];
   int mIds[T2_MAX_INSTANCES];
@@ -28,6 +35,11 @@ class Tholk2InfoArray final : public ITholk2InfoArray {
 extern int T2TimeBases[2];
 // The server's transform heap (T2_SetTransformHeap), or null when there is none.
 CMiniHeap* T2_ServerHeap();
+// Whether TheTholk2InfoArray has made the registry yet.
+bool T2_RegistryExists();
+// The renderer's import table: the persistent store, the savegame writer, the server's
+// trace and heap. Null until the renderer hands it over.
+extern const rendererImport_t* t2Imports;
 
 // Prints at the renderer's warning level.
 void T2_Warning(const char* fmt, ...) Q_PRINTF_LIKE(1, 2);
@@ -69,6 +81,8 @@ class CGoreSet {
 CGoreSet* FindGoreSet(int tag);
 CGoreSet* NewGoreSet();
 void DeleteGoreSet(int tag);
+// Lets go of a model's gore set and clears its tag.
+void T2_ReleaseGore(CTholk2Info& model);
 
 // A gore record: one zone block per level of detail, each one mark piece, or null.
 #define T2_GORE_LODS 8
@@ -206,8 +220,21 @@ void T2API_CollisionDetect(CCollisionRecord* records, CTholk2Info_v& instance, c
                            vec3_t scale, CMiniHeap* heap, ET2_Collision traceType, int lod, float radius);
 void T2API_AddSkinGore(CTholk2Info_v& instance, SSkinGoreData_s& gore);
 
-// Entry points of the parts not built yet (the placeholder's).
-void T2_FillPlaceholderExports(rendererExport_t* re);
+qhandle_t T2API_PrecacheTholk2Model(const char* fileName);
+void T2API_GiveMeVectorFromMatrix(mdxaBone_t& matrix, Eorientations orientation, vec3_t& out);
+void T2API_SaveTholk2Models(CTholk2Info_v& instance);
+void T2API_LoadTholk2Models(CTholk2Info_v& instance, char* buffer, int length);
+
+// ---- Keeping instances ----------------------------------------------------------------------
+void T2_SaveTholk2Models(CTholk2Info_v& instance);
+// Rebuilds an instance from a "THK2" payload of length bytes, or raises a drop error and
+// leaves it as it was when the payload is damaged.
+void T2_LoadTholk2Model(CTholk2Info_v& instance, const char* buffer, int length);
+// The registry image of a registry, and a registry rebuilt from one (null when applied; a
+// damaged image leaves the registry as it was and says what is wrong).
+size_t T2_RegistryImageSize(const Tholk2InfoArray& registry);
+void T2_WriteRegistryImage(const Tholk2InfoArray& registry, unsigned char* out);
+const char* T2_ReadRegistryImage(Tholk2InfoArray& registry, const void* data, size_t length);
 
 // Truncates toward zero into the int range; not-a-number gives 0. Frame and time arithmetic
 // takes game-supplied speeds, so a huge or broken value must not reach a plain cast.

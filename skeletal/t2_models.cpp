@@ -6,12 +6,6 @@ namespace {
 
 CTholk2Info DefaultEntry() { return CTholk2Info{}; }
 
-void ReleaseGore(CTholk2Info& model) {
-  if (!model.goreSetTag) return;
-  DeleteGoreSet(model.goreSetTag);
-  model.goreSetTag = 0;
-}
-
 bool BoltUsable(const CTholk2Info* parent, int bolt) {
   if (bolt < 0 || bolt >= static_cast<int>(parent->boltList.size())) return false;
   const boltInfo_t& b = parent->boltList[bolt];
@@ -19,6 +13,12 @@ bool BoltUsable(const CTholk2Info* parent, int bolt) {
 }
 
 }  // namespace
+
+void T2_ReleaseGore(CTholk2Info& model) {
+  if (!model.goreSetTag) return;
+  DeleteGoreSet(model.goreSetTag);
+  model.goreSetTag = 0;
+}
 
 int T2API_InitTholk2Model(CTholk2Info_v& instance, const char* fileName, int, qhandle_t customSkin,
                           qhandle_t customShader, int, int lodBias) {
@@ -67,7 +67,7 @@ qboolean T2API_RemoveTholk2Model(CTholk2Info_v& instance, int modelIndex) {
   if (!instance.IsValid() || modelIndex < 0 || modelIndex >= instance.size()) return qfalse;
   CTholk2Info& entry = instance[modelIndex];
   if (entry.modelIndex == -1) return qfalse;
-  ReleaseGore(entry);
+  T2_ReleaseGore(entry);
   RemoveBoneCache(entry.boneCache);
   entry.boneCache = nullptr;
   entry = DefaultEntry();
@@ -76,7 +76,7 @@ qboolean T2API_RemoveTholk2Model(CTholk2Info_v& instance, int modelIndex) {
 
 void T2API_ClearSkinGore(CTholk2Info_v& instance) {
   if (!instance.IsValid()) return;
-  for (CTholk2Info& model : instance.Array()) ReleaseGore(model);
+  for (CTholk2Info& model : instance.Array()) T2_ReleaseGore(model);
 }
 
 void T2API_CleanTholk2Models(CTholk2Info_v& instance) {

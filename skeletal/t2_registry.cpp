@@ -4,11 +4,14 @@
 #include <cstdio>
 
 #include "skeletal/t2_local.h"
+#include "skeletal/t2_records.h"
 
 const t2ModelRegistry_t* t2Models = nullptr;
+const rendererImport_t* t2Imports = nullptr;
 int T2TimeBases[2] = {0, 0};
 
 void T2_SetModelRegistry(const t2ModelRegistry_t* registry) { t2Models = registry; }
+void T2_SetRendererImports(const rendererImport_t* imports) { t2Imports = imports; }
 
 void T2_Warning(const char* fmt, ...) {
   char text[MAXPRINTMSG];
@@ -54,10 +57,21 @@ const std::vector<CTholk2Info>& Tholk2InfoArray::Get(int handle) const {
   return mInfos[handle & (T2_MAX_INSTANCES - 1)];
 }
 
-ITholk2InfoArray* TheTholk2InfoArray() {
-  static Tholk2InfoArray* registry = new Tholk2InfoArray;  // lives to the end of the process
-  return registry;
+void Tholk2InfoArray::SetSlotIds(const int32_t* ids, const std::list<int>& freeSlots) {
+  for (int slot = 0; slot < T2_MAX_INSTANCES; slot++) mIds[slot] = ids[slot];
+  mFreeSlots = freeSlots;
 }
+
+namespace {
+Tholk2InfoArray* theRegistry = nullptr;  // lives to the end of the process once made
+}  // namespace
+
+ITholk2InfoArray* TheTholk2InfoArray() {
+  if (!theRegistry) theRegistry = new Tholk2InfoArray;
+  return theRegistry;
+}
+
+bool T2_RegistryExists() { return theRegistry != nullptr; }
 
 void T2API_SetTime(int time, int index) {
   if (index == 0 || index == 1) T2TimeBases[index] = time;
@@ -76,6 +90,20 @@ bool ClearPointers(CTholk2Info* model) {
   return false;
 }
 
+// The registered mesh of a file and the skeleton it names with the offset; null for either
+// that is missing.
+void LookUp(const char* fileName, int animIndexOffset, qhandle_t* handle, mdxmHeader_t** mesh,
+            mdxaHeader_t** skeleton) {
+  *handle = t2Models->RegisterModel(fileName);
+  *mesh = t2Models->GetMesh ? t2Models->GetMesh(*handle) : nullptr;
+  *skeleton = nullptr;
+  if (!*mesh) return;
+  // The offset is the game's: a sum beyond the handles names no skeleton.
+  const int64_t skeletonHandle = static_cast<int64_t>((*mesh)->skeletonHandle) + animIndexOffset;
+  if (t2Models->GetSkeleton && skeletonHandle == static_cast<int>(skeletonHandle))
+    *skeleton = t2Models->GetSkeleton(static_cast<int>(skeletonHandle));
+}
+
 }  // namespace
 
 bool T2_SetupModelPointers(CTholk2Info* model) {
@@ -83,26 +111,43 @@ bool T2_SetupModelPointers(CTholk2Info* model) {
   model->pointersValid = false;
   if (model->modelIndex == -1 || !t2Models || !t2Models->RegisterModel) return ClearPointers(model);
   model->fileName[sizeof(model->fileName) - 1] = 0;
-  model->modelHandle = t2Models->RegisterModel(model->fileName);
-  mdxmHeader_t* mesh = t2Models->GetMesh ? t2Models->GetMesh(model->modelHandle) : nullptr;
+  mdxmHeader_t* mesh;
+  mdxaHeader_t* skeleton;
+  LookUp(model->fileName, model->animIndexOffset, &model->modelHandle, &mesh, &skeleton);
   if (!mesh) return ClearPointers(model);
   model->meshHeader = mesh;
   if (model->meshSize && model->meshSize != mesh->fileSize)
     Com_Error(ERR_DROP, "Tholk2 model was reloaded and has changed, map must be restarted.\n");
   model->meshSize = mesh->fileSize;
-
-  // The offset is the game's: a sum beyond the handles names no skeleton.
-  const int64_t skeletonHandle = static_cast<int64_t>(mesh->skeletonHandle) + model->animIndexOffset;
-  mdxaHeader_t* skeleton = t2Models->GetSkeleton && skeletonHandle == static_cast<int>(skeletonHandle)
-                               ? t2Models->GetSkeleton(static_cast<int>(skeletonHandle))
-                               : nullptr;
   if (!skeleton) Com_Error(ERR_DROP, "Tholk2 Model has no mdxa (gla) %s", model->fileName);
   model->skeletonHeader = skeleton;
   if (model->skeletonSize && model->skeletonSize != skeleton->fileSize)
     Com_Error(ERR_DROP, "Tholk2 model was reloaded and has changed, map must be restarted.\n");
   model->skeletonSize = skeleton->fileSize;
   model->pointersValid = true;
+  if (model->restoredUnchecked) {
+    // Restored lists name bones and surfaces of the file as it was when they were stored.
+    model->restoredUnchecked = false;
+    if (const char* what = T2_MeshIndexError(*model, model->surfaceList, model->boneList, model->boltList,
+                                             mesh, skeleton))
+      Com_Error(ERR_DROP, "Tholk2 model %s was restored with its %s out of range", model->fileName, what);
+  }
   return true;
+}
+
+bool T2_LookUpModelFiles(const t2ModelBlock_t& block, const mdxmHeader_t** mesh, const mdxaHeader_t** skeleton) {
+  *mesh = nullptr;
+  *skeleton = nullptr;
+  if (block.modelIndex == -1 || !block.fileName[0] || !t2Models || !t2Models->RegisterModel) return false;
+  char fileName[sizeof(block.fileName)];
+  Y_strncpyz(fileName, block.fileName, sizeof(fileName));
+  qhandle_t handle;
+  mdxmHeader_t* m;
+  mdxaHeader_t* s;
+  LookUp(fileName, block.animIndexOffset, &handle, &m, &s);
+  *mesh = m;
+  *skeleton = s;
+  return m && s;
 }
 
 bool T2_TestModelPointers(CTholk2Info* model) { return T2_SetupModelPointers(model); }

@@ -1,5 +1,6 @@
-// The test module's skeletal character: a figure the client half poses and adds to its scene
-// when the variable cg_demoCharacter is set (the demo base sets it).
+// The test module's skeletal character: a figure the game half makes, poses and keeps in
+// its savegames when the variable cg_demoCharacter is set (the demo base sets it), and the
+// client half adds to its scene.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,14 @@ void GSetSkeletalImports(const gameimport_t* gi);
 // A skeletal model entity at origin, lit white; the caller gives its axes.
 refEntity_t CgSkeletalEntity(qhandle_t model, CTholk2Info_v* instance, const float origin[3]);
 
-void CgCharacterStart(const gameimport_t* gi, cgTrap_t trap);
+// The game half: at the level's start and end, and in its savegame chunks.
+void GCharacterStart(const gameimport_t* gi);
+void GCharacterStop();
+void GCharacterWrite();
+void GCharacterRead();
+CTholk2Info_v* GCharacterInstance();
+
+void CgCharacterStart(cgTrap_t trap);
 // Adds the figure to the scene being built, posed at the animation time the client set.
 void CgCharacterAdd(cgTrap_t trap);
 void CgCharacterStop();

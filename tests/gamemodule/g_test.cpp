@@ -126,21 +126,25 @@ void InitLevel(const char* mapname, const char* spawntarget, int checkSum, const
   // A level allocation the engine must free before the next level starts.
   const int bytes = CvarInt("g_testAllocBytes");
   if (bytes > 0) gi.Malloc(bytes, TAG_G_ALLOC, qtrue);
+  GCharacterStart(&gi);
 }
 
 void ShutdownLevel(int restart) {
   Log("ShutdownLevel %d", restart);
   GRagdollStop();
+  GCharacterStop();
 }
 void WriteLevelState(int autosave) {
   Log("WriteLevelState %d", autosave);
   const int value = levelFrames;
   gi.AppendToSaveGame(('T' << 24) | ('E' << 16) | ('S' << 8) | 'T', &value, sizeof(value));
+  GCharacterWrite();
 }
 void ReadLevelState(int autosave, int loadTransition) {
   int value = 0;
   gi.ReadFromSaveGame(('T' << 24) | ('E' << 16) | ('S' << 8) | 'T', &value, sizeof(value), nullptr);
   Log("ReadLevelState %d %d value=%d", autosave, loadTransition, value);
+  GCharacterRead();
 }
 int AllowSaveHere(int) { return 1; }
 
@@ -374,7 +378,7 @@ GAME_EXPORT intptr_t vmMain(intptr_t command, intptr_t a0, intptr_t, intptr_t, i
         Trap(CG_R_LOADWORLDMAP, Word(world));
       }
       Trap(CG_ADDCOMMAND, Word("cg_testcmd"));
-      CgCharacterStart(&gi, Trap);
+      CgCharacterStart(Trap);
       CgPropStart(&gi, Trap);
       CgLog("cg init %d map=%s", cgServerCommandSequence,
           CgInfoValue(CgConfigString(CS_SERVERINFO), "mapname"));
@@ -413,6 +417,8 @@ GAME_EXPORT const char* CgTest_ConfigString(int index) {
 // The ragdoll or IK body's state, for tests.
 GAME_EXPORT const GameTestRagdoll* GameTest_Ragdoll() { return GRagdollState(); }
 
+// The game half's skeletal character, for tests; its handle is 0 when it has none.
+GAME_EXPORT CTholk2Info_v* GameTest_Character() { return GCharacterInstance(); }
 // The call log, for tests: every call the engine made into this instance of the module,
 // one line each, oldest first.
 GAME_EXPORT const char* GameTest_CallLog() { return logText; }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "core/core.h"
@@ -22,7 +23,7 @@ struct block_t {
 std::map<void*, block_t> blocks;
 std::map<int, std::string> printed;
 std::map<std::string, std::string> files;
-std::map<std::string, int> stored;
+std::map<std::string, std::deque<std::pair<void*, unsigned int>>> stored;
 bool lowMemory;
 int now = 1000;
 int reads;
@@ -195,14 +196,20 @@ void FCloseFile(fileHandle_t f) {
   writtenFiles.erase(it);
 }
 
-int PDStore(const char* name, void*, unsigned int) {
-  stored[name]++;
+// Blocks are the caller's zone's; a block loaded back goes to the loader.
+int PDStore(const char* name, void* data, unsigned int length) {
+  stored[name].emplace_back(data, length);
   return 1;
 }
 
-void* PDLoad(const char*, unsigned int* length) {
+void* PDLoad(const char* name, unsigned int* length) {
   if (length) *length = 0;
-  return nullptr;
+  auto it = stored.find(name);
+  if (it == stored.end() || it->second.empty()) return nullptr;
+  const auto [data, size] = it->second.front();
+  it->second.pop_front();
+  if (length) *length = size;
+  return data;
 }
 
 int CullWorldBox(const cplane_t*, const float[2][3]) { return 1; }
@@ -301,7 +308,7 @@ std::map<std::string, std::string>& Files() { return files; }
 
 int StoredBlocks(const char* name) {
   auto it = stored.find(name);
-  return it == stored.end() ? 0 : it->second;
+  return it == stored.end() ? 0 : static_cast<int>(it->second.size());
 }
 
 }  // namespace fakeri
