@@ -97,8 +97,8 @@ const char* T2_MeshIndexError(const t2ModelBlock_t& block, const std::vector<sur
   for (const surfaceInfo_t& s : surfaces) {
     if (s.surfaceNumber == -1) continue;
     if (s.surfaceNumber == T2_GENERATED_SURFACE) {
-      if ((s.genPolySurface & 0xFFFF) >= mesh->surfaceCount || s.genLod < 0 || s.genLod >= mesh->lodCount)
-        return "generated surface";
+      // Its surface and triangle are taken as the game gave them and checked where used.
+      if (s.genLod < 0 || s.genLod >= mesh->lodCount) return "generated surface";
     } else if (s.surfaceNumber < 0 || s.surfaceNumber >= mesh->surfaceCount) {
       return "surface number";
     }

@@ -197,6 +197,9 @@ int main(int argc, char** argv) {
       Seed(root, "gla_load", "chain3.gla", Chain3Skeleton().Bytes()) &&
       Seed(root, "gla_load", "generated.gla", GeneratedSkeleton(3, 5).Bytes()) &&
       Seed(root, "glm_load", "chain3.glm", Chain3Mesh().Bytes()) &&
+      Seed(root, "t2_chunk", "chain.thk2", Thk2Payload({ChainThk2Model()})) &&
+      Seed(root, "t2_chunk", "two.thk2", Thk2Payload({ChainThk2Model(), ChainThk2Model(0)})) &&
+      Seed(root, "t2_chunk", "empty.thk2", Thk2Payload({})) &&
       Seed(root, "glm_load", "generated.glm", GeneratedMesh("models/test/long", 3, 2, 40).Bytes()) &&
       Seed(root, "skeletal_draw", "chain3.glm", Chain3Mesh().Bytes()) &&
       Seed(root, "skeletal_draw", "spread.glm", GeneratedMesh("models/test/chain3", 3, 2, 700).Bytes()) &&

@@ -14,6 +14,31 @@ namespace {
 int Column(float y) { return static_cast<int>(160 - 1.6f * y); }
 int Row(float z) { return static_cast<int>(120 + 1.6f * (z - 20)); }
 
+// The figure at (100, 0, -20), its axes undoing the skeletal system's quarter turn about z.
+refEntity_t FigureEntity(qhandle_t model, CTholk2Info_v* figure) {
+  refEntity_t ent{};
+  ent.reType = REFENT_MODEL;
+  ent.model = model;
+  ent.skeletalInstance = figure;
+  VectorSet(ent.origin, 100, 0, -20);
+  VectorCopy(ent.origin, ent.lightOrigin);
+  VectorCopy(ent.origin, ent.oldOrigin);
+  VectorSet(ent.axis[0], 0, -1, 0);
+  VectorSet(ent.axis[1], 1, 0, 0);
+  VectorSet(ent.axis[2], 0, 0, 1);
+  ent.radius = 60;
+  ent.color[0] = ent.color[1] = ent.color[2] = ent.color[3] = 255;
+  return ent;
+}
+
+// The batch's vertex colours, which the image shader draws in: all red.
+void PaintBatchRed() {
+  for (auto& colour : tess.vertexColors) {
+    colour[0] = colour[3] = 255;
+    colour[1] = colour[2] = 0;
+  }
+}
+
 TEST_F(GlRenderer, SkeletalFigureInATAndBentPose) {
   fakeri::Files()["models/test/figure.gla"] = FigureSkeleton().Bytes();
   fakeri::Files()["models/test/figure.glm"] = FigureMesh().Bytes();
@@ -23,28 +48,13 @@ TEST_F(GlRenderer, SkeletalFigureInATAndBentPose) {
   // The figure's shader is not in any script: it draws as the default shader, here one white
   // image in the batch's vertex colours, which are all red.
   ScopedImageShader white(tr.whiteImage);
-  for (auto& colour : tess.vertexColors) {
-    colour[0] = colour[3] = 255;
-    colour[1] = colour[2] = 0;
-  }
+  PaintBatchRed();
   const qhandle_t model = re->RegisterModel("models/test/figure.glm");
   ASSERT_NE(model, 0) << fakeri::Printed(2);
   CTholk2Info_v figure;
   ASSERT_EQ(re->InitTholk2Model(figure, "models/test/figure.glm", 0, 0, 0, 0, 0), 0);
 
-  refEntity_t ent{};
-  ent.reType = REFENT_MODEL;
-  ent.model = model;
-  ent.skeletalInstance = &figure;
-  VectorSet(ent.origin, 100, 0, -20);
-  VectorCopy(ent.origin, ent.lightOrigin);
-  VectorCopy(ent.origin, ent.oldOrigin);
-  // Axes that undo the skeletal system's quarter turn about z.
-  VectorSet(ent.axis[0], 0, -1, 0);
-  VectorSet(ent.axis[1], 1, 0, 0);
-  VectorSet(ent.axis[2], 0, 0, 1);
-  ent.radius = 60;
-  ent.color[0] = ent.color[1] = ent.color[2] = ent.color[3] = 255;
+  refEntity_t ent = FigureEntity(model, &figure);
 
   const Pixel figureColour{255, 0, 0}, background{0, 0, 255};
   struct Case {
@@ -71,6 +81,51 @@ TEST_F(GlRenderer, SkeletalFigureInATAndBentPose) {
     ExpectPixel(ReadPixel(Column(40), Row(20)), background);
     re->EndFrame(nullptr, nullptr);
   }
+  re->CleanTholk2Models(figure);
+}
+
+// "vid_restart" shuts the renderer down for a restart and starts it again: the instance and
+// its pose live on, and the registry image stored on the way out is taken back at the start.
+TEST_F(GlRenderer, SkeletalInstancesOutliveARestart) {
+  fakeri::Files()["models/test/figure.gla"] = FigureSkeleton().Bytes();
+  fakeri::Files()["models/test/figure.glm"] = FigureMesh().Bytes();
+  Start();
+  Cvar_Set("r_clear", "4");
+  Cvar_Set("r_tholk2animsmooth", "0");
+  CTholk2Info_v figure;
+  ASSERT_EQ(re->InitTholk2Model(figure, "models/test/figure.glm", 0, 0, 0, 0, 0), 0);
+  ASSERT_TRUE(re->SetBoneAnim(&figure[0], "model_root", 1, 2, BFLAG_ANIM, 0, 0, -1, 0));  // arms down
+  const int hand = re->AddBolt(&figure[0], "larm");
+  ASSERT_GE(hand, 0);
+  const std::string lists = std::string(reinterpret_cast<const char*>(figure[0].boneList.data()),
+                                        figure[0].boneList.size() * sizeof(boneInfo_t));
+
+  re->Shutdown(qtrue, qtrue);
+  EXPECT_EQ(fakeri::StoredBlocks("t2infoarray"), 1);
+  Start();
+  EXPECT_EQ(fakeri::StoredBlocks("t2infoarray"), 0) << "the start takes the image back";
+  Cvar_Set("r_clear", "4");
+  Cvar_Set("r_tholk2animsmooth", "0");
+  ASSERT_TRUE(figure.IsValid());
+  ASSERT_EQ(figure.size(), 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(figure[0].boneList.data()),
+                        figure[0].boneList.size() * sizeof(boneInfo_t)),
+            lists);
+  EXPECT_EQ(re->AddBolt(&figure[0], "larm"), hand);
+
+  ScopedImageShader white(tr.whiteImage);
+  PaintBatchRed();
+  refEntity_t ent = FigureEntity(re->RegisterModel("models/test/figure.glm"), &figure);
+  ASSERT_NE(ent.model, 0);
+  refdef_t fd = ViewDownX(320, 240, VIEWFLAG_NO_WORLD);
+  DrawFrame([&] {
+    re->ClearScene();
+    re->AddRefEntityToScene(&ent);
+    re->RenderScene(&fd);
+  });
+  ExpectPixel(ReadPixel(Column(7.5f), Row(25)), Pixel{255, 0, 0});  // the left arm, still down
+  ExpectPixel(ReadPixel(Column(20), Row(39)), Pixel{0, 0, 255});
+  re->EndFrame(nullptr, nullptr);
   re->CleanTholk2Models(figure);
 }
 

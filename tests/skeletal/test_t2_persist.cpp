@@ -165,6 +165,23 @@ TEST_F(T2PersistTest, RoundTripKeepsListsPointersAndTheAnimation) {
   EXPECT_EQ(Save(loaded), payload);
 }
 
+TEST_F(T2PersistTest, AHandBuiltChunkLoads) {
+  CTholk2Info_v& loaded = Instance();
+  ASSERT_EQ(Load(loaded, Thk2Payload({ChainThk2Model(), ChainThk2Model(0)})), -1) << com_errorMessage;
+  ASSERT_EQ(loaded.size(), 2);
+  EXPECT_TRUE(loaded[0].pointersValid && loaded[1].pointersValid);
+  EXPECT_EQ(loaded[1].boltLink, 0);
+  SetTime(1100);  // two 50 ms steps at half a frame each
+  float frame = 0;
+  int start, end, flags;
+  float speed;
+  ASSERT_TRUE(T2API_GetBoneAnim(&loaded[0], "model_root", 0, &frame, &start, &end, &flags, &speed, nullptr));
+  EXPECT_FLOAT_EQ(frame, 1.0f);
+  EXPECT_EQ(end, 4);
+  EXPECT_EQ(T2API_GetSurfaceRenderStatus(&loaded[0], "cap"), SURFF_OFF);
+  EXPECT_EQ(T2API_AddBolt(&loaded[0], "tip"), 0) << "the stored bolt is found again";
+}
+
 TEST_F(T2PersistTest, LoadResizesTheInstanceAndStartsEntriesAfresh) {
   CTholk2Info_v& two = PosedChain();
   ASSERT_EQ(T2API_InitTholk2Model(two, "models/test/chain3.glm", 0, 0, 0, 0, 0), 1);

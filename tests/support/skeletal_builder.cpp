@@ -477,3 +477,43 @@ GlmBuilder RagdollMesh() {
                       Box(-1, 1, 6, 8, 7, 16, 12), Box(-1, 1, -5, -3, -23, -13, 17), Box(-1, 1, 3, 5, -23, -13, 21)});
   return glm;
 }
+
+std::string Thk2Payload(const std::vector<Thk2Model>& models) {
+  Bytes out;
+  out.Int(static_cast<int32_t>(models.size()));
+  for (const Thk2Model& m : models) {
+    const int32_t block[10] = {m.modelIndex, 0, 0, 0, m.boltLink, m.rootSurface, 0, m.newOrigin, 0, 0};
+    for (int32_t v : block) out.Int(v);
+    out.Name(m.fileName);
+    for (int32_t v : {0, -1, -1, m.flags}) out.Int(v);  // frame default, stamps, flags
+    out.Int(static_cast<int32_t>(m.surfaces.size()));
+    for (const Thk2Surface& s : m.surfaces) {
+      out.Int(s.offFlags);
+      out.Int(s.surfaceNumber);
+      for (int i = 0; i < 4; i++) out.Int(0);
+    }
+    out.Int(static_cast<int32_t>(m.bones.size()));
+    for (const Thk2Bone& b : m.bones) {
+      const size_t at = out.Size();
+      out.Int(b.boneNumber);
+      for (int i = 0; i < 12; i++) out.Float(i % 5 == 0 ? 1.0f : 0.0f);  // override matrix
+      for (int32_t v : {b.flags, b.startFrame, b.endFrame, b.startTime, 0}) out.Int(v);
+      out.Float(b.animSpeed);
+      while (out.Size() < at + 740) out.Byte(0);
+    }
+    out.Int(static_cast<int32_t>(m.bolts.size()));
+    for (const Thk2Bolt& b : m.bolts)
+      for (int32_t v : {b.boneNumber, b.surfaceNumber, b.surfaceType, b.used}) out.Int(v);
+  }
+  return out.Take();
+}
+
+Thk2Model ChainThk2Model(int boltLink) {
+  Thk2Model m;
+  m.fileName = "models/test/chain3.glm";
+  m.boltLink = boltLink;
+  m.surfaces = {{2, 3}, {0, 2}};
+  m.bones = {{0, 0x18, 0, 4, 1000, 0.5f}};  // animated and looping from time 1000
+  m.bolts = {{2, -1, 0, 1}};
+  return m;
+}

@@ -110,3 +110,36 @@ GlmBuilder FigureMesh();
 GlaBuilder RagdollSkeleton();
 // Boxes on the torso, head, forearms and shins of that skeleton.
 GlmBuilder RagdollMesh();
+
+// ---- The savegame chunk "THK2" of one instance -------------------------------------------------
+// Host order, which is the files' little-endian order on the hosts we build for.
+struct Thk2Surface {
+  int offFlags = 0;
+  int surfaceNumber = -1;
+};
+struct Thk2Bone {
+  int boneNumber = 0;
+  int flags = 0;
+  int startFrame = 0, endFrame = 0, startTime = 0;
+  float animSpeed = 0;
+};
+struct Thk2Bolt {
+  int boneNumber = -1, surfaceNumber = -1, surfaceType = 0, used = 1;
+};
+struct Thk2Model {
+  std::string fileName;
+  int modelIndex = 0;  // -1 a free entry
+  int boltLink = -1;
+  int rootSurface = 0;
+  int newOrigin = -1;
+  int flags = 0;
+  std::vector<Thk2Surface> surfaces;
+  std::vector<Thk2Bone> bones;
+  std::vector<Thk2Bolt> bolts;
+};
+// The payload: the model count, then per model its 120-byte block and its three lists
+// (24-byte surfaces, 740-byte bones, 16-byte bolts), each after its count.
+std::string Thk2Payload(const std::vector<Thk2Model>& models);
+// The chain mesh animating from its root, with surface and bone overrides and a bolt on its
+// tip; boltLink attaches it to another model's bolt.
+Thk2Model ChainThk2Model(int boltLink = -1);
