@@ -309,9 +309,13 @@ TEST_F(SgSkeletalTest, EverySkeletalEntryPointThroughTheForwarders) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.slot);
     EXPECT_TRUE(c.succeeds || c.fails);
-    if (c.succeeds) EXPECT_TRUE(c.succeeds());
+    if (c.succeeds) {
+      EXPECT_TRUE(c.succeeds());
+    }
     Sys_TakeCapturedOutput();
-    if (c.fails) EXPECT_TRUE(c.fails());
+    if (c.fails) {
+      EXPECT_TRUE(c.fails());
+    }
   }
 }
 
