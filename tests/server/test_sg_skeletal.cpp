@@ -1,9 +1,11 @@
 // Skeletal characters in savegames: the test module's animated figure on the demo room is
 // saved through the forwarders and comes back in the same pose; a damaged "THK2" chunk is
 // refused with the rest of the file before anything of it is applied.
+#include <cmath>
 #include <functional>
 
 #include "server/sv_forwarders.h"
+#include "shared/q_miniheap.h"
 #include "skeletal/skeletal.h"
 #include "support/fake_model_registry.h"
 #include "support/level_builder.h"
@@ -19,6 +21,9 @@ int KeepAppend(unsigned int, const void* data, int length) {
   return 1;
 }
 
+std::vector<char> heapBlock(256 * 1024);
+CMiniHeap transformHeap(heapBlock.data(), static_cast<int>(heapBlock.size()));
+
 class SgSkeletalTest : public SgLevelTest {
  protected:
   void SetUp() override {
@@ -26,6 +31,7 @@ class SgSkeletalTest : public SgLevelTest {
     T2_FillExports(&re);
     imports.SG_Append = SG_Append;
     T2_SetRendererImports(&imports);
+    T2_SetTransformHeap([] { return &transformHeap; });
     // The figure as the demo base names it.
     GlmBuilder mesh = FigureMesh();
     mesh.skeletonName = "models/demo/figure";
@@ -42,6 +48,7 @@ class SgSkeletalTest : public SgLevelTest {
   void TearDown() override {
     SgLevelTest::TearDown();
     T2_SetRendererImports(nullptr);
+    T2_SetTransformHeap(nullptr);
   }
   // The module's character, as its game half holds it.
   static CTholk2Info_v& Figure() {
@@ -75,6 +82,7 @@ class SgSkeletalTest : public SgLevelTest {
   FakeModelRegistry registry;
   rendererImport_t imports{};
 };
+
 
 TEST_F(SgSkeletalTest, TheAnimatedCharacterComesBackInTheSamePose) {
   const int hand = re.AddBolt(&Figure()[0], "larm");
@@ -166,7 +174,6 @@ TEST_F(SgSkeletalTest, EverySkeletalEntryPointThroughTheForwarders) {
   float speed;
   char* name = nullptr;
   CCollisionRecord records[16];
-  for (CCollisionRecord& r : records) r.distance = 77;
   int bolt = -1;
   struct Case {
     int slot;
@@ -184,7 +191,13 @@ TEST_F(SgSkeletalTest, EverySkeletalEntryPointThroughTheForwarders) {
        [&] { return !gi.T2API_AttachEnt(&link, m, 99, 3, 0); }},
       {77, [&] { return gi.T2API_AttachT2Model(m, m, bolt, 0) && gi.T2API_DetachT2Model(m); },
        [&] { return !gi.T2API_AttachT2Model(m, nullptr, bolt, 0); }},
-      {78, {},
+      {78, [&] {
+         // A ray along +x through the torso, which the quarter turn lays across x -6 to 6.
+         vec3_t from = {-200, 0, 20}, to = {200, 0, 20}, scale = {1, 1, 1};
+         gi.T2API_CollisionDetect(records, figure, zero, zero, 0, 1, from, to, scale, nullptr, T2_COLLIDE_ALL, 0, 0);
+         return records[0].entityNumber == 1 && std::fabs(records[0].position[0] + 6) < 1e-3f &&
+                records[15].distance == COLLISION_RECORD_EMPTY_DISTANCE;
+       },
        [&] {
          vec3_t from = {-200, 0, 20}, to = {200, 0, 20}, scale = {1, 1, 1};
          for (CCollisionRecord& r : records) r.distance = 77;
@@ -297,11 +310,29 @@ TEST_F(SgSkeletalTest, EverySkeletalEntryPointThroughTheForwarders) {
       {143, [&] { return gi.T2API_StopBoneAngles(m, "larm"); }, [&] { return !gi.T2API_StopBoneAngles(m, "none"); }},
       {144, [&] { return gi.T2API_StopBoneAnglesIndex(m, gi.T2API_GetBoneIndex(m, "torso", qfalse)); },
        [&] { return !gi.T2API_StopBoneAnglesIndex(m, 40); }},
-      {145, {}, [&] {
-         alignas(16) static char goreBytes[1024];  // the record is the gore code's; nothing reads it here
-         gi.T2API_AddSkinGore(none, *static_cast<SSkinGoreData_s*>(static_cast<void*>(goreBytes)));
-         return none.Handle() == 0;
-       }},
+      {145, [&] {
+         // On the torso's front, which the quarter turn faces -x at x -6.
+         SSkinGoreData_s gore{};
+         gore.time = re.GetTime(0);
+         gore.entityNumber = 1;
+         VectorSet(gore.rayDirection, 1, 0, 0);
+         VectorSet(gore.hitPoint, -6, 0, 20);
+         VectorSet(gore.scale, 1, 1, 1);
+         gore.markWidth = gore.markHeight = 4;
+         gore.depthNear = -5;
+         gore.depthFar = 5;
+         gore.rotateByTheta = gore.acceptFront = gore.acceptBack = true;
+         gore.growTime = -1;
+         gore.startScale = 1;
+         gore.lifeSpan = 1000;
+         CTholk2Info_v fresh;  // the figure has a new origin by now
+         gi.T2API_InitTholk2Model(fresh, "models/demo/figure.glm", 0, 0, 0, 0, 0);
+         gi.T2API_AddSkinGore(fresh, gore);
+         const bool marked = fresh.size() == 1 && fresh[0].goreSetTag != 0;
+         gi.T2API_CleanTholk2Models(fresh);
+         return marked;
+       },
+       [&] { SSkinGoreData_s gore{}; gi.T2API_AddSkinGore(none, gore); return none.Handle() == 0; }},
       {146, [&] { m->goreSetTag = 55; gi.T2API_ClearSkinGore(figure); return m->goreSetTag == 0; }, {}},
   };
   static_assert(std::size(cases) == 76);
