@@ -1,7 +1,9 @@
 // A skeletal character drawn on Mesa: the builders' figure registered through the renderer,
-// posed in a T and with its arms turned down, found at the screen places the pose puts it.
+// posed in a T and with its arms turned down, found at the screen places the pose puts it, and
+// a gore mark on it seen while it lives.
 #include <cstring>
 
+#include "shared/q_miniheap.h"
 #include "skeletal/skeletal.h"
 #include "support/skeletal_builder.h"
 #include "tests/renderer/test_gl_fixture.h"
@@ -126,6 +128,68 @@ TEST_F(GlRenderer, SkeletalInstancesOutliveARestart) {
   ExpectPixel(ReadPixel(Column(7.5f), Row(25)), Pixel{255, 0, 0});  // the left arm, still down
   ExpectPixel(ReadPixel(Column(20), Row(39)), Pixel{0, 0, 255});
   re->EndFrame(nullptr, nullptr);
+  re->CleanTholk2Models(figure);
+}
+
+// The figure's front, hit in its middle, turns the mark's green until the mark's life ends.
+TEST_F(GlRenderer, AGoreMarkShowsOnTheSurfaceItWasLaidOnUntilItExpires) {
+  fakeri::Files()["models/test/figure.gla"] = FigureSkeleton().Bytes();
+  fakeri::Files()["models/test/figure.glm"] = FigureMesh().Bytes();
+  // Both sides, as the figure's own default shader draws them.
+  fakeri::Files()["shaders/gore.shader"] =
+      "gfx/test/wound\n{\ncull none\npolygonOffset\n{\nmap $whiteimage\nrgbGen const ( 0 1 0 )\n}\n}\n";
+  Start();
+  static std::vector<char> block(256 * 1024);
+  static CMiniHeap heap(block.data(), static_cast<int>(block.size()));
+  ri.GetT2VertSpaceServer = [] { return &heap; };
+  Cvar_Set("r_clear", "4");
+  ScopedImageShader white(tr.whiteImage);
+  PaintBatchRed();
+  const qhandle_t model = re->RegisterModel("models/test/figure.glm");
+  ASSERT_NE(model, 0) << fakeri::Printed(2);
+  CTholk2Info_v figure;
+  ASSERT_EQ(re->InitTholk2Model(figure, "models/test/figure.glm", 0, 0, 0, 0, 0), 0);
+  re->SetTime(1000, 0);
+
+  // As angles, the entity's axes are a yaw of -90.
+  const refEntity_t ent = FigureEntity(model, &figure);
+
+  SSkinGoreData_s gore{};
+  VectorSet(gore.angles, 0, -90, 0);
+  VectorCopy(ent.origin, gore.position);
+  gore.time = 1000;
+  VectorSet(gore.rayDirection, 1, 0, 0);
+  VectorSet(gore.hitPoint, 96, 0, 0);  // the torso's front, file (-4, 0, 20)
+  VectorSet(gore.scale, 1, 1, 1);
+  gore.markWidth = gore.markHeight = 4;
+  gore.depthNear = -5;
+  gore.depthFar = 5;
+  gore.rotateByTheta = gore.acceptFront = gore.acceptBack = true;
+  gore.growTime = -1;
+  gore.startScale = 1;
+  gore.lifeSpan = 1000;
+  gore.shaderHandle = re->RegisterShader("gfx/test/wound");
+  ASSERT_NE(gore.shaderHandle, 0);
+  re->AddSkinGore(figure, gore);
+  EXPECT_EQ(heap.Used(), 0);
+  ASSERT_NE(figure[0].goreSetTag, 0);
+
+  const Pixel red{255, 0, 0}, green{0, 255, 0};
+  refdef_t fd = ViewDownX(320, 240, VIEWFLAG_NO_WORLD);
+  for (const int time : {1500, 2000}) {
+    SCOPED_TRACE(time);
+    re->SetTime(time, 0);
+    DrawFrame([&] {
+      re->ClearScene();
+      re->AddRefEntityToScene(&ent);
+      re->RenderScene(&fd);
+    });
+    const Pixel front = time < 2000 ? green : red;
+    ExpectPixel(ReadPixel(Column(0), Row(20)), front);
+    ExpectPixel(ReadPixel(Column(4), Row(5)), front);
+    ExpectPixel(ReadPixel(Column(20), Row(39)), red);  // an arm: no mark
+    re->EndFrame(nullptr, nullptr);
+  }
   re->CleanTholk2Models(figure);
 }
 
