@@ -111,7 +111,9 @@ TEST_F(CinTest, HandlesMissingAndBrokenFilmsAndTheSlotLimit) {
   printed = CapturePrints([] { EXPECT_EQ(CIN_PlayCinematic("notroq", 0, 0, 64, 64, 0, nullptr), -1); });
   EXPECT_NE(printed.find("trFMV::play(), invalid RoQ ID\n"), std::string::npos) << printed;
   for (const cinSlot_t& slot : cinTable) {
-    if (&slot != &cinTable[a]) EXPECT_EQ(slot.name[0], 0) << "a failed film keeps no slot";
+    if (&slot != &cinTable[a]) {
+      EXPECT_EQ(slot.name[0], 0) << "a failed film keeps no slot";
+    }
   }
 
   // Full-screen requests always take a new slot; the seventeenth film finds none.

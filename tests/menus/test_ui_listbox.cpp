@@ -42,7 +42,9 @@ TEST_F(ListBox, MaximumScrollFollowsCountAndSizeAndSurvivesBadSizes) {
     fake.feederRows[9] = c.rows;
     itemDef_t* item = ParseItem(std::string("type ITEM_TYPE_LISTBOX\nfeeder 9\n") + c.body);
     ASSERT_NE(item, nullptr);
-    if (c.max >= 0) EXPECT_EQ(Item_ListBox_MaxScroll(item), c.max) << c.body;
+    if (c.max >= 0) {
+      EXPECT_EQ(Item_ListBox_MaxScroll(item), c.max) << c.body;
+    }
     else EXPECT_GE(Item_ListBox_MaxScroll(item), 0) << c.body;
   }
 }
