@@ -210,6 +210,7 @@ qboolean Item_Paint(itemDef_t* item, qboolean draw) {
   }
   if ((w.flags & WINDOW_ORBITING) && DC->realTime > w.nextTime) Orbit(item);
   if ((w.flags & WINDOW_INTRANSITION) && DC->realTime > w.nextTime) RectTransition(item);
+  if (item->type == ITEM_TYPE_MODEL) Item_Model_Transition(item);
 
   if (w.ownerDrawFlags && DC->ownerDrawVisible) {
     if (DC->ownerDrawVisible(w.ownerDrawFlags)) w.flags |= WINDOW_VISIBLE;

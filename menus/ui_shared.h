@@ -677,7 +677,12 @@ qboolean Menus_AnyFullScreenVisible();
 void UI_PulseBetween(const vec4_t color, const vec4_t low, vec4_t out);
 // The character's colour from "ui_char_color_red", "_green" and "_blue".
 void UI_PlayerColor(vec4_t out);
+// Model items (ui_model_item.cpp): the painter, the transition step of their bounds and field
+// of view, the character preview's lip movement, and an entity's axes scaled by its model scale.
 void Item_Model_Paint(itemDef_t* item);
+void Item_Model_Transition(itemDef_t* item);
+void UI_TalkingHead(itemDef_t* item);
+void UI_ScaleModelAxis(refEntity_t* entity);
 
 // ---- List boxes, text scrolls and sliders (ui_listbox.cpp, ui_textscroll.cpp, ui_slider.cpp) ---
 int Item_ListBox_MaxScroll(itemDef_t* item);

@@ -1,28 +1,14 @@
 // The builders' start menu drawn by the real renderer on Mesa under Xvfb: the menus started on
 // the renderer's own entries, the main menu opened and refreshed once, and its background,
 // button and button text read back from the 320x240 window (half the 640x480 menu screen).
-#include "menus/ui_local.h"
 #include "support/font_builder.h"
 #include "support/image_builder.h"
 #include "support/menu_builder.h"
-#include "support/menu_fake_engine.h"
-#include "support/test_fs.h"
-#include "tests/renderer/test_gl_fixture.h"
+#include "tests/menus/gl_menu_fixture.h"
 
 namespace {
 
-class GlMenuScreen : public GlRenderer {
- protected:
-  void TearDown() override {
-    Menu_Reset();
-    Init_Display(nullptr);
-    FakeEngine::current = nullptr;
-    if (FS_Initialized()) FS_Shutdown();
-    GlRenderer::TearDown();
-  }
-  FakeEngine engine;
-  TempTree tree;  // the engine's file system, where the string package lists its languages
-};
+class GlMenuScreen : public GlMenus {};
 
 // The pixel of a point of the menu screen; GL counts rows from the bottom.
 Pixel MenuPixel(int x, int y) { return ReadPixel(x / 2, 239 - y / 2); }
@@ -39,18 +25,8 @@ TEST_F(GlMenuScreen, TheMainMenuShowsItsBackgroundButtonAndText) {
   Start();
   StartTestFileSystem(tree);
 
-  FakeEngine::current = &engine;
   engine.files = StartMenuSet("nofont", "gfx/menus/back", "demo");
-  uiimport_t table = engine.Table();
-  table.R_RegisterShader = re->RegisterShader;
-  table.R_RegisterShaderNoMip = re->RegisterShaderNoMip;
-  table.R_RegisterFont = re->RegisterFont;
-  table.R_Font_StrLenPixels = re->Font_StrLenPixels;
-  table.R_Font_HeightPixels = re->Font_HeightPixels;
-  table.R_Font_DrawString = re->Font_DrawString;
-  table.R_SetColor = re->SetColor;
-  table.R_DrawStretchPic = re->DrawStretchPic;
-  table.GetGlconfig = [](glconfig_t* c) { *c = glConfig; };
+  uiimport_t table = RendererTable();
   UI_Init(UI_API_VERSION, &table, qfalse);
   ASSERT_NE(uiInfo.uiDC.assets.font, 0) << "the missing font fell back to the default one";
   UI_SetActiveMenu("mainMenu", nullptr);
