@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "menus/ui_shared.h"
 #include "support/menu_builder.h"
@@ -127,6 +128,19 @@ TEST_F(ModelItem, TheModelTurnsOneDegreeForEachRotationStep) {
     ExpectVec(ent.axis[1], -right[0], -right[1], -right[2]);
     ExpectVec(ent.axis[2], up[0], up[1], up[2]);
   }
+}
+
+TEST_F(ModelItem, ASaberPreviewDrawsItsBladesWhereTheHiltStandsAndTurns) {
+  Load({"asset_model models/sabers/long.glm", "isSaber2 1", "model_rotation 10"});
+  static std::vector<std::string> blades;
+  blades.clear();
+  fake.dc.drawSaberBlades = [](itemDef_t*, const vec3_t origin, float angle) {
+    char text[96];
+    std::snprintf(text, sizeof(text), "%.2f %.2f %.2f %g", origin[0], origin[1], origin[2], angle);
+    blades.push_back(text);
+  };
+  PaintAt(1500);
+  EXPECT_EQ(blades, std::vector<std::string>{"104.48 0.00 -4.00 150"});
 }
 
 TEST_F(ModelItem, ANarrowViewStillHasAFieldOfViewOfOneDegree) {
