@@ -1,15 +1,43 @@
 // Fuzz target: a hostile mesh file is loaded through the model registry with a good skeleton,
-// fresh and again from the cache, then walked by the surface, bolt and skin entry points.
+// fresh and again from the cache, then walked by the surface, bolt and skin entry points, traced
+// with thin and thick rays and marked with gore.
 #include <cstdint>
 #include <string>
 
 #include "platform/platform.h"
+#include "shared/q_miniheap.h"
 #include "skeletal/t2_local.h"
 #include "support/console_state.h"
 #include "support/fake_model_registry.h"
 #include "support/skeletal_builder.h"
 
 namespace {
+
+char heapBlock[256 * 1024];
+CMiniHeap heap(heapBlock, sizeof(heapBlock));
+
+// Rays through the space the fixtures' meshes fill, then a mark where the first one ends.
+void TraceAndMark(CTholk2Info_v& instance) {
+  vec3_t angles = {0, 30, 0}, origin = {0, 0, 0}, scale = {1, 1, 1};
+  for (const float radius : {0.0f, 3.0f}) {
+    CCollisionRecord records[MAX_TRACE_COLLISION_RECORDS];
+    vec3_t start = {-50, 5, 0.5f}, end = {50, 5, 0.5f};
+    T2API_CollisionDetect(records, instance, angles, origin, 0, 1, start, end, scale, nullptr, T2_COLLIDE_ALL, 0,
+                          radius);
+  }
+  SSkinGoreData_s gore{};
+  VectorCopy(angles, gore.angles);
+  VectorSet(gore.rayDirection, 1, 0, 0);
+  VectorSet(gore.hitPoint, 0, 5, 0.5f);
+  VectorCopy(scale, gore.scale);
+  gore.markWidth = gore.markHeight = 4;
+  gore.depthNear = -10;
+  gore.depthFar = 10;
+  gore.rotateByTheta = gore.acceptFront = gore.acceptBack = true;
+  gore.growTime = -1;
+  gore.lifeSpan = 100;
+  T2API_AddSkinGore(instance, gore);
+}
 
 void Exercise(FakeModelRegistry& registry, const char* file) {
   CTholk2Info_v instance;
@@ -33,6 +61,11 @@ void Exercise(FakeModelRegistry& registry, const char* file) {
   T2_FindOverrideSurface(-1, model->surfaceList);
   for (int s = 0; s < 700; s += 7) sink = sink + (T2_FindOverrideSurface(s, model->surfaceList) != nullptr);
   T2API_ListSurfaces(model);
+  try {
+    TraceAndMark(instance);
+  } catch (int) {
+    // Out of transform space: the instance must still go.
+  }
   T2API_CleanTholk2Models(instance);
 }
 
@@ -41,6 +74,7 @@ void Exercise(FakeModelRegistry& registry, const char* file) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 22)) return 0;
   StartQuietConsoleOnce();
+  T2_SetTransformHeap([] { return &heap; });
   {
     FakeModelRegistry registry;
     // The fixtures' skeletons, under the names the seed meshes give.
