@@ -16,7 +16,9 @@ class BenchTimes : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "mean") continue;
       const std::string name = r.run_name.str();
-      times_[name.substr(0, name.find('/'))] = r.GetAdjustedRealTime();
+      // In seconds, so benchmarks printed in different units still compare.
+      times_[name.substr(0, name.find('/'))] =
+          r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
     }
     ConsoleReporter::ReportRuns(runs);
   }
