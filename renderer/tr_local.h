@@ -887,11 +887,12 @@ void R_ShutdownFonts();
 void R_FontList_f();
 void R_ReloadFonts_f();
 
-// world effects (placeholder_effects.cpp)
+// the weather: particle clouds and the weather commands (tr_clouds.cpp, tr_weather_cmds.cpp)
 void R_InitWorldEffects();
 void R_ShutdownWorldEffects();
 void R_WorldEffect_f();
 void RB_RenderWorldEffects();
+
 // the shadow darkening and the screen distortion after a view's surfaces (backend/tb_shadow.cpp,
 // backend/tb_distortion.cpp)
 void RB_ShadowFinish();

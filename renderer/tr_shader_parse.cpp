@@ -60,14 +60,6 @@ bool Is(const char* token, const char* name) { return !Y_stricmp(token, name); }
 
 void Warn(const char* fmt, const char* a) { ri.Printf(PRINT_WARNING, fmt, a); }
 
-// Closes the parse session however the block's parse ends, a dropped error included.
-struct ParseSession {
-  ParseSession() { COM_BeginParseSession(); }
-  ~ParseSession() { COM_EndParseSession(); }
-  ParseSession(const ParseSession&) = delete;
-  ParseSession& operator=(const ParseSession&) = delete;
-};
-
 void* HunkBlock(size_t size, bool zero) {
   return ri.Malloc(static_cast<int>(size), TAG_HUNKALLOC, zero ? qtrue : qfalse, 4);
 }

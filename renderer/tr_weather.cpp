@@ -54,6 +54,33 @@ void Sample(SWeatherZone& zone, int x, int y, int z) {
   Word(zone, x, y, z) |= 1u << (z & 31);
 }
 
+// The first zone holding the point, with the point's cell in it.
+SWeatherZone* ZoneAt(const vec3_t point, int& x, int& y, int& z) {
+  for (int i = 0; i < mOutside.numZones; i++) {
+    SWeatherZone& zone = mOutside.zones[i];
+    if (!WE_InsideStrictly(zone.mins, zone.maxs, point)) continue;
+    x = static_cast<int>(point[0] / WEATHER_CELL - zone.cellMins[0]);
+    y = static_cast<int>(point[1] / WEATHER_CELL - zone.cellMins[1]);
+    z = static_cast<int>(point[2] / WEATHER_CELL - zone.cellMins[2]);
+    return &zone;
+  }
+  return nullptr;
+}
+
+// A cell beyond the zone's bits counts as the kind the bits do not mark.
+bool CellOutdoors(SWeatherZone& zone, int x, int y, int z) {
+  if (x < 0 || x >= zone.widthCells || y < 0 || y >= zone.heightCells || z < 0 || (z >> 5) >= zone.depthWords) {
+    return !mOutside.markedOutside;
+  }
+  const bool set = (Word(zone, x, y, z) >> (z & 31)) & 1;
+  return set == mOutside.markedOutside;
+}
+
+void RefuseZone(const vec3_t mins, const vec3_t maxs, const char* why) {
+  ri.Printf(PRINT_WARNING, "WARNING: weather zone (%g %g %g) to (%g %g %g) refused: %s\n", mins[0], mins[1], mins[2],
+            maxs[0], maxs[1], maxs[2], why);
+}
+
 }  // namespace
 
 float WE_RoundToCell(float coordinate) {
@@ -66,6 +93,14 @@ float WE_RoundToCell(float coordinate) {
 
 void R_AddWeatherZone(vec3_t mins, vec3_t maxs) {
   if (mOutside.gridReady || mOutside.numZones >= MAX_WEATHER_ZONES) return;
+  // Coordinates far beyond any level (or not numbers at all) are refused before they are
+  // rounded through integers.
+  for (int k = 0; k < 3; k++) {
+    if (!(std::fabs(mins[k]) <= MAX_WEATHER_ZONE_COORD && std::fabs(maxs[k]) <= MAX_WEATHER_ZONE_COORD)) {
+      RefuseZone(mins, maxs, "too large");
+      return;
+    }
+  }
   SWeatherZone zone{};
   for (int k = 0; k < 3; k++) {
     zone.mins[k] = WE_RoundToCell(mins[k]);
@@ -80,9 +115,12 @@ void R_AddWeatherZone(vec3_t mins, vec3_t maxs) {
   // A box that is empty once rounded, or that would need more bits than any level should, is
   // refused rather than allocated.
   const int64_t bytes = 4ll * zone.widthCells * zone.heightCells * zone.depthWords;
-  if (zone.widthCells <= 0 || zone.heightCells <= 0 || depthCells <= 0 || bytes > MAX_WEATHER_ZONE_BYTES) {
-    ri.Printf(PRINT_WARNING, "WARNING: weather zone (%g %g %g) to (%g %g %g) refused: %s\n", mins[0], mins[1],
-              mins[2], maxs[0], maxs[1], maxs[2], bytes > MAX_WEATHER_ZONE_BYTES ? "too large" : "empty");
+  if (zone.widthCells <= 0 || zone.heightCells <= 0 || depthCells <= 0) {
+    RefuseZone(mins, maxs, "empty");
+    return;
+  }
+  if (bytes > MAX_WEATHER_ZONE_BYTES) {
+    RefuseZone(mins, maxs, "too large");
     return;
   }
   zone.bitsByteSize = static_cast<int>(bytes);
@@ -102,19 +140,26 @@ bool COutside_TestPoint(const vec3_t point) {
     const int contents = ri.CM_PointContents(point, 0);
     return !(contents & (kSolid | kWater)) && (contents & kOutside);
   }
-  for (int i = 0; i < mOutside.numZones; i++) {
-    SWeatherZone& zone = mOutside.zones[i];
-    if (!WE_InsideStrictly(zone.mins, zone.maxs, point)) continue;
-    const int x = static_cast<int>(point[0] / WEATHER_CELL - zone.cellMins[0]);
-    const int y = static_cast<int>(point[1] / WEATHER_CELL - zone.cellMins[1]);
-    const int z = static_cast<int>(point[2] / WEATHER_CELL - zone.cellMins[2]);
-    if (x < 0 || x >= zone.widthCells || y < 0 || y >= zone.heightCells || z < 0 || (z >> 5) >= zone.depthWords) {
-      return !mOutside.markedOutside;
+  return COutside_TestParticle(point, 0, 0);
+}
+
+bool COutside_TestParticle(const vec3_t point, float width, float height) {
+  int x, y, z;
+  SWeatherZone* zone = ZoneAt(point, x, y, z);
+  if (!zone) return !mOutside.markedOutside;
+  if (width < WEATHER_CELL || height < WEATHER_CELL) return CellOutdoors(*zone, x, y, z);
+  // The cells round the particle's own, over the same word of z cells only.
+  const int nw = static_cast<int>(width) / WEATHER_CELL, nh = static_cast<int>(height) / WEATHER_CELL;
+  const int word = z >> 5, bit = z & 31;
+  for (int cx = x - nw; cx <= x + nw; cx++) {
+    for (int cy = y - nw; cy <= y + nw; cy++) {
+      for (int b = bit - nh; b <= bit + nh; b++) {
+        const bool outdoors = b < 0 || b > 31 ? !mOutside.markedOutside : CellOutdoors(*zone, cx, cy, 32 * word + b);
+        if (!outdoors) return false;
+      }
     }
-    const bool set = (Word(zone, x, y, z) >> (z & 31)) & 1;
-    return set == mOutside.markedOutside;
   }
-  return !mOutside.markedOutside;
+  return true;
 }
 
 std::string WE_CacheFileBytes(int checksum) {

@@ -2,6 +2,7 @@
 // commands, the particle clouds and the surface sprites.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 
 #include "renderer/tr_local.h"
@@ -14,6 +15,7 @@
 #define WEATHER_CACHE_VERSION 2
 // A zone's bits may not take more than this: larger boxes are refused.
 #define MAX_WEATHER_ZONE_BYTES (32 * 1024 * 1024)
+#define MAX_WEATHER_ZONE_COORD (1024.0f * 1024.0f)
 
 struct SWeatherZone {
   uint32_t* bits;
@@ -68,12 +70,20 @@ inline bool WE_InsideStrictly(const vec3_t mins, const vec3_t maxs, const vec3_t
   return true;
 }
 
+// The weather's random draws: a fraction in [0, 1), and an integer in [low, high] as 15 bits
+// of rand() scale it.
+inline float WE_RandomFraction() { return static_cast<float>(std::rand()) * (1.0f / 2147483648.0f); }
+inline int WE_RandomInt(int low, int high) { return low + (((std::rand() % 32767) * (high - low + 1)) >> 15); }
+
 // Rounds one zone coordinate to the cell grid (16 toward zero, 17 away from it).
 float WE_RoundToCell(float coordinate);
 void R_AddWeatherZone(vec3_t mins, vec3_t maxs);
 // Clears the outdoor state and frees the zones' bits.
 void COutside_Reset();
 bool COutside_TestPoint(const vec3_t point);
+// The particle clouds' outdoor test, from the zone bits alone: a particle of 32 units or more
+// needs every cell it covers outdoors.
+bool COutside_TestParticle(const vec3_t point, float width, float height);
 // Builds the zone bits from the collision contents, or loads them from "maps/<map>.weather"
 // when that file was written for the same map checksum and the same zones.
 void COutside_PrepareGrid();

@@ -2,26 +2,18 @@
 // drifting toward random targets with calm pauses; the wind queries and the vector reader of
 // the weather commands.
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "renderer/tr_weather.h"
 
 WindState mWind;
 
-namespace {
-
-float RandomFraction() { return static_cast<float>(std::rand()) * (1.0f / 2147483648.0f); }
-
-int RandomInt(int low, int high) {
-  return low + (((std::rand() % 32767) * (high - low + 1)) >> 15);
-}
-
-}  // namespace
-
 void WE_ResetWind() {
-  mWind = WindState{};
+  // The summed velocity stays: the next update recomputes it from the regions.
+  mWind.numZones = 0;
+  mWind.numLocal = 0;
   VectorSet(mWind.globalDirection, 1, 0, 0);
+  mWind.globalSpeed = 0;
 }
 
 CWindRegion* WE_AddWindRegion(bool gusting) {
@@ -43,14 +35,14 @@ CWindRegion* WE_AddWindRegion(bool gusting) {
 
 void CWindRegion_Step(CWindRegion* region) {
   if (region->updatesLeft == 0) {
-    if (RandomFraction() < region->calmChance) {
+    if (WE_RandomFraction() < region->calmChance) {
       VectorClear(region->targetVelocity);
-      region->updatesLeft = RandomInt(region->calmMin, region->calmMax);
+      region->updatesLeft = WE_RandomInt(region->calmMin, region->calmMax);
     } else {
-      region->updatesLeft = RandomInt(region->gustMin, region->gustMax);
+      region->updatesLeft = WE_RandomInt(region->gustMin, region->gustMax);
       for (int k = 0; k < 3; k++) {
         region->targetVelocity[k] =
-            region->velocityMins[k] + RandomFraction() * (region->velocityMaxs[k] - region->velocityMins[k]);
+            region->velocityMins[k] + WE_RandomFraction() * (region->velocityMaxs[k] - region->velocityMins[k]);
       }
     }
     return;

@@ -66,6 +66,13 @@ extern int parseDataCount;  // index of the innermost open session, -1 when none
 // Opening a sixth session or closing one that is not open is fatal.
 void COM_BeginParseSession();
 void COM_EndParseSession();
+// A session open for a scope: it is closed however the parse ends, a dropped error included.
+struct ParseSession {
+  ParseSession() { COM_BeginParseSession(); }
+  ~ParseSession() { COM_EndParseSession(); }
+  ParseSession(const ParseSession&) = delete;
+  ParseSession& operator=(const ParseSession&) = delete;
+};
 // The cursor is the address of the caller's text pointer; it is advanced and set to null at
 // the end of the text. The token lives in one static 1,024-byte buffer.
 char* COM_ParseExt(const char** data_p, int allowLineBreaks);

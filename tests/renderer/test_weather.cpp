@@ -66,6 +66,8 @@ TEST_F(Weather, EmptyAndHugeZonesAreRefused) {
   AddZone(0, 0, 0, 10, 100, 100);  // no width once rounded
   AddZone(0, 0, 0, 100, 100, -100);
   AddZone(-65536, -65536, -65536, 65536, 65536, 65536);
+  AddZone(0, 0, 0, 1e30f, 64, 64);  // beyond any integer cell
+  AddZone(0, 0, 0, NAN, 64, 64);
   EXPECT_EQ(mOutside.numZones, 0);
   EXPECT_NE(fakeri::Printed(PRINT_WARNING).find("refused: too large"), std::string::npos);
   EXPECT_NE(fakeri::Printed(PRINT_WARNING).find("refused: empty"), std::string::npos);
@@ -91,6 +93,30 @@ TEST_F(Weather, TheOutdoorTestFollowsContentsThenTheBits) {
   EXPECT_EQ(contentsCalls, calls);  // answered from the bits
   EXPECT_FALSE(Outside(1000, 0, 50));  // beyond every zone: the opposite of the marked kind
   EXPECT_FALSE(Outside(256, 0, 50));   // on the zone's face is not inside it
+}
+
+TEST_F(Weather, LargeParticlesNeedEveryCellTheyCoverOutdoors) {
+  AddZone(-256, -256, 0, 256, 256, 256);  // outdoors where x > 0: cells 8 and up along x
+  COutside_PrepareGrid();
+  const struct {
+    float x, z, size;
+    bool outdoors;
+  } cases[] = {
+      {80, 112, 20, true},    // below 32 units: its own cell only
+      {80, 112, 70, true},    // cells 8-12 across, z cells 1-5
+      {48, 112, 20, true},
+      {48, 112, 70, false},   // cell 7 is indoors
+      {80, 48, 70, false},    // z cell -1 is below the word: not the marked kind
+      {112, 112, 100, true},  // three cells each way: 8-14 and z 0-6
+      {80, 112, 100, false},  // 7-13
+      {-80, 112, 20, false},
+  };
+  for (const auto& c : cases) {
+    const vec3_t p = {c.x, 0, c.z};
+    EXPECT_EQ(COutside_TestParticle(p, c.size, c.size), c.outdoors) << c.x << " " << c.z << " " << c.size;
+  }
+  const vec3_t beyond = {1000, 0, 50};
+  EXPECT_FALSE(COutside_TestParticle(beyond, 70, 70));
 }
 
 TEST_F(Weather, ALevelMarkedInsideIsOutdoorsElsewhere) {

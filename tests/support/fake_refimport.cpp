@@ -213,6 +213,9 @@ void* PDLoad(const char* name, unsigned int* length) {
 }
 
 int CullWorldBox(const cplane_t*, const float[2][3]) { return 1; }
+int PointContents(const vec3_t, clipHandle_t) { return 0; }  // an empty level
+bool inGameCinematic;
+int InGameCinematic() { return inGameCinematic; }
 void InitInput(void*) {}
 void NoInput() {}
 
@@ -221,6 +224,7 @@ void NoInput() {}
 int FileReads() { return reads; }
 int OpenFiles() { return static_cast<int>(openFiles.size() + writtenFiles.size()); }
 void SetWritesFail(bool fail) { writesFail = fail; }
+void SetInGameCinematic(bool running) { inGameCinematic = running; }
 
 int Reads(const std::string& path) {
   auto it = readsByPath.find(path);
@@ -264,6 +268,8 @@ rendererImport_t Table() {
   t.FS_FOpenFileWrite = FOpenFileWrite;
   t.FS_Write = Write;
   t.CM_CullWorldBox = CullWorldBox;
+  t.CM_PointContents = PointContents;
+  t.CL_IsRunningInGameCinematic = InGameCinematic;
   t.IN_Init = InitInput;
   t.IN_Shutdown = NoInput;
   t.IN_Restart = NoInput;
@@ -280,6 +286,7 @@ void Reset() {
   openFiles.clear();
   writtenFiles.clear();
   writesFail = false;
+  inGameCinematic = false;
   reads = 0;
   readsByPath.clear();
   lowMemory = false;

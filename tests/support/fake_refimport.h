@@ -37,6 +37,8 @@ int FileReads();
 int OpenFiles();
 // Files opened for writing are stored in Files() when closed, unless writes are set to fail.
 void SetWritesFail(bool fail);
+// What the client's in-game cinematic query answers (no film runs after a Reset).
+void SetInGameCinematic(bool running);
 // Files FS_ReadFile and FS_FOpenFileRead find, by path.
 std::map<std::string, std::string>& Files();
 // How often a path was asked for with FS_ReadFile or FS_FOpenFileRead since the last Reset,
