@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
       WriteDemoFonts(base) &&
       WriteDemoSky(base) &&
       WriteDemoGrass(base) &&
-      WriteDemoRagdoll(base);
+      WriteDemoRagdoll(base) &&
+      WriteDemoWeather(base);
   if (!ok) {
     std::fprintf(stderr, "demo_base: could not write below %s\n", argv[1]);
     return 1;

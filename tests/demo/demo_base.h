@@ -23,3 +23,5 @@ bool WriteDemoMusic(const std::filesystem::path& base);
 bool WriteDemoGrass(const std::filesystem::path& base);
 // The ragdoll humanoid the test module drops, its shader and skin picture (demo_ragdoll.cpp).
 bool WriteDemoRagdoll(const std::filesystem::path& base);
+// The particle clouds' pictures (demo_weather.cpp).
+bool WriteDemoWeather(const std::filesystem::path& base);

@@ -9,6 +9,7 @@
 #include "g_character.h"
 #include "g_props.h"
 #include "g_ragdoll.h"
+#include "g_weather.h"
 #include "shared/g_public.h"
 
 #define GAME_EXPORT extern "C" __attribute__((visibility("default")))
@@ -203,6 +204,11 @@ void LevelLoadedHook(const char* mapname, int checkSum) {
 }
 
 int RunConsoleCommand() {
+  char weather[256];
+  if (GWeatherCommand(gi, weather, sizeof(weather))) {
+    Log("%s", weather);
+    return 1;
+  }
   if (gi.argc() < 1 || strcmp(gi.argv(0), "g_testcmd") != 0) return 0;
   Log("RunConsoleCommand %s", gi.argc() > 1 ? gi.argv(1) : "");
   return 1;
@@ -378,6 +384,7 @@ GAME_EXPORT intptr_t vmMain(intptr_t command, intptr_t a0, intptr_t, intptr_t, i
         Trap(CG_R_LOADWORLDMAP, Word(world));
       }
       Trap(CG_ADDCOMMAND, Word("cg_testcmd"));
+      Trap(CG_ADDCOMMAND, Word("cg_testweather"));
       CgCharacterStart(Trap);
       CgPropStart(&gi, Trap);
       CgLog("cg init %d map=%s", cgServerCommandSequence,
@@ -388,6 +395,10 @@ GAME_EXPORT intptr_t vmMain(intptr_t command, intptr_t a0, intptr_t, intptr_t, i
       CgCharacterStop();
       return 0;
     case CG_CONSOLE_COMMAND: {
+      if (CgWeatherCommand(Trap)) {
+        CgLog("cg weather");
+        return 1;
+      }
       char word[MAX_STRING_CHARS];
       Trap(CG_ARGV, 0, Word(word), sizeof(word));
       if (strcmp(word, "cg_testcmd") != 0) return 0;
