@@ -142,6 +142,7 @@ void CParticleCloud_Initialize(CParticleCloud& cloud, int count, const char* tex
   cloud.massMin = massMin;
   cloud.massMax = massMax;
   cloud.particleCount = count;
+  cloud.renderedCount = 0;  // none is visible yet, frozen or not
   cloud.particles = std::make_unique<CloudParticle[]>(count);
   for (int i = 0; i < count; i++) {
     cloud.particles[i] = CloudParticle{};

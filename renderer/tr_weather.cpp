@@ -112,14 +112,16 @@ void R_AddWeatherZone(vec3_t mins, vec3_t maxs) {
   zone.heightCells = static_cast<int>(zone.cellMaxs[1] - zone.cellMins[1]);
   const int depthCells = static_cast<int>(zone.cellMaxs[2] - zone.cellMins[2]);
   zone.depthWords = (depthCells + 31) >> 5;
-  // A box that is empty once rounded, or that would need more bits than any level should, is
-  // refused rather than allocated.
+  // A box that is empty once rounded, or whose bits would take the level's zones past what any
+  // level should need, is refused rather than allocated.
   const int64_t bytes = 4ll * zone.widthCells * zone.heightCells * zone.depthWords;
   if (zone.widthCells <= 0 || zone.heightCells <= 0 || depthCells <= 0) {
     RefuseZone(mins, maxs, "empty");
     return;
   }
-  if (bytes > MAX_WEATHER_ZONE_BYTES) {
+  int64_t taken = 0;
+  for (int i = 0; i < mOutside.numZones; i++) taken += mOutside.zones[i].bitsByteSize;
+  if (taken + bytes > MAX_WEATHER_ZONE_BYTES) {
     RefuseZone(mins, maxs, "too large");
     return;
   }
@@ -232,7 +234,7 @@ void COutside_PrepareGrid() {
   const int length = ri.FS_FOpenFileRead(name, &f, qfalse);
   if (f) {
     bool loaded = false;
-    if (length > 0 && length <= 12 + MAX_WEATHER_ZONES * (25 + MAX_WEATHER_ZONE_BYTES)) {
+    if (length > 0 && length <= 12 + MAX_WEATHER_ZONES * 25 + MAX_WEATHER_ZONE_BYTES) {
       byte* bytes = static_cast<byte*>(ri.Malloc(length, TAG_TEMP_WORKSPACE, qfalse, 4));
       loaded = ri.FS_Read(bytes, length, f) == length && WE_ReadCacheFile(bytes, length, checksum);
       ri.Free(bytes);

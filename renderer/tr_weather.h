@@ -13,7 +13,8 @@
 // The cache file's layout version: a header with the zone count, then each zone's extents,
 // its marked kind and its bits.
 #define WEATHER_CACHE_VERSION 2
-// A zone's bits may not take more than this: larger boxes are refused.
+// The bits of all a level's zones together may not take more than this: a zone that would
+// pass it is refused.
 #define MAX_WEATHER_ZONE_BYTES (32 * 1024 * 1024)
 #define MAX_WEATHER_ZONE_COORD (1024.0f * 1024.0f)
 

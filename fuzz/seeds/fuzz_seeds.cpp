@@ -162,6 +162,10 @@ int main(int argc, char** argv) {
       Seed(root, "savegame", "seed.sav", Savegame()) &&
       Seed(root, "model_md3", "square.md3", SquareModel(3).Bytes()) &&
       Seed(root, "weather_cache", "two_zones.weather", WeatherCacheSeed()) &&
+      Seed(root, "weather_commands", "storm.txt",
+           "zone (-512 -512 0) (512 512 512)\nwindzone ( 0 0 0 ) ( 256 256 256 ) ( 0 400 0 )\nconstantwind (10 -20 0)\n"
+           "gustingwind\nheavyrain\nacidrain\nfreeze\nfreeze\nspacedust 40\n") &&
+      Seed(root, "weather_commands", "puffs.txt", "wind\nsand\nfog\nheavyrainfog\nlight_fog\nsnow\noutsideshake\n") &&
       Seed(root, "skin_parse", "default.skin", "head,models/h.tga\ntag_head\n\"torso_off\",*off\n// c\nlegs_off,models/l\n") &&
       Seed(root, "shader_parse", "generated.shader", GeneratedShaderScript("textures/gen", 0, 40)) &&
       Seed(root, "shader_registry", "generated.shader", GeneratedShaderScript("textures/gen", 0, 24)) &&

@@ -69,6 +69,11 @@ TEST_F(Weather, EmptyAndHugeZonesAreRefused) {
   AddZone(0, 0, 0, 1e30f, 64, 64);  // beyond any integer cell
   AddZone(0, 0, 0, NAN, 64, 64);
   EXPECT_EQ(mOutside.numZones, 0);
+  // 16 MB of bits are taken; a second box as large would pass what all zones may take.
+  AddZone(0, 0, 0, 65536, 65536, 32);
+  AddZone(0, 0, 0, 65536, 65600, 32);
+  EXPECT_EQ(mOutside.numZones, 1);
+  re->InitWorldEffects();
   EXPECT_NE(fakeri::Printed(PRINT_WARNING).find("refused: too large"), std::string::npos);
   EXPECT_NE(fakeri::Printed(PRINT_WARNING).find("refused: empty"), std::string::npos);
   for (int i = 0; i < MAX_WEATHER_ZONES + 3; i++) AddZone(0, 0, 0, 64, 64, 64);

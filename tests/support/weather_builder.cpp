@@ -17,8 +17,8 @@ std::string Puff(bool darkRim) {
       const float dx = (x + 0.5f) / kSide * 2 - 1, dy = (y + 0.5f) / kSide * 2 - 1;
       const float d = std::sqrt(dx * dx + dy * dy);
       const float a = d >= 1 ? 0.0f : 1 - d;
-      const char c = static_cast<char>(255 * (darkRim ? a : 1.0f));
-      rgba += {c, c, c, static_cast<char>(255 * a)};
+      const char c = static_cast<char>(static_cast<unsigned char>(255 * (darkRim ? a : 1.0f)));
+      rgba += {c, c, c, static_cast<char>(static_cast<unsigned char>(255 * a))};
     }
   }
   return TgaOf(rgba, kSide, kSide, 2, 32, true);
