@@ -42,8 +42,33 @@ MenuSet QuietMenuSet() {
   return {{"ui/menus.txt", MenuListFile({"ui/quiet.menu"})}, {"ui/quiet.menu", m.Text()}};
 }
 
-MenuSet StartMenuSet(const std::string& font, const std::string& background, const std::string& level,
-                     const std::string& cursor) {
+namespace {
+
+// A button of the builders' menus: 160x40 at x 240, filled in (0.2, 0.3, 0.6) with a white
+// 2-unit border, its yellow text centred at scale 1.
+void Button(MenuText& m, const std::string& name, const std::string& text, int y, const std::string& action) {
+  m.Open("itemDef")
+      .Line("name " + name)
+      .Line("type ITEM_TYPE_BUTTON")
+      .Line("rect 240 " + std::to_string(y) + " 160 40")
+      .Line("style WINDOW_STYLE_FILLED")
+      .Line("backcolor 0.2 0.3 0.6 1")
+      .Line("border 1")
+      .Line("bordersize 2")
+      .Line("bordercolor 1 1 1 1")
+      .Line("forecolor 1 1 0 1")
+      .Line("text \"" + text + "\"")
+      .Line("textscale 1")
+      .Line("textalign ITEM_ALIGN_CENTER")
+      .Line("textalignx 80")
+      .Line("textaligny 8")
+      .Line("visible 1")
+      .Line("action { " + action + " }")
+      .Close();
+}
+
+MenuText StartMenuText(const std::string& font, const std::string& background, const std::string& level,
+                       const std::string& cursor, bool loadButton) {
   MenuText m;
   m.Open("assetGlobalDef").Line("mediumFont \"" + font + "\" 16");
   if (!cursor.empty()) m.Line("cursor \"" + cursor + "\"");
@@ -55,30 +80,66 @@ MenuSet StartMenuSet(const std::string& font, const std::string& background, con
       .Line("visible 1")
       .Line("backcolor 1 1 1 1")
       .Line("background \"" + background + "\"");
-  m.Open("itemDef")
-      .Line("name start")
-      .Line("type ITEM_TYPE_BUTTON")
-      .Line("rect 240 300 160 40")
-      .Line("style WINDOW_STYLE_FILLED")
-      .Line("backcolor 0.2 0.3 0.6 1")
-      .Line("border 1")
-      .Line("bordersize 2")
-      .Line("bordercolor 1 1 1 1")
-      .Line("forecolor 1 1 0 1")
-      .Line("text \"Start\"")
-      .Line("textscale 1")
-      .Line("textalign ITEM_ALIGN_CENTER")
-      .Line("textalignx 80")
-      .Line("textaligny 8")
-      .Line("visible 1")
-      .Line("action { exec \"map " + level + "\" }")
-      .Close();
+  Button(m, "start", "Start", 300, "exec \"map " + level + "\"");
+  if (loadButton) Button(m, "load", "Load", 360, "close mainMenu ; open loadgameMenu");
   m.Close();
-  return {{"ui/menus.txt", MenuListFile({"ui/main.menu"})}, {"ui/main.menu", m.Text()}};
+  return m;
+}
+
+}  // namespace
+
+MenuSet StartMenuSet(const std::string& font, const std::string& background, const std::string& level,
+                     const std::string& cursor) {
+  return {{"ui/menus.txt", MenuListFile({"ui/main.menu"})},
+          {"ui/main.menu", StartMenuText(font, background, level, cursor, false).Text()}};
+}
+
+std::string SaveLoadMenus(const std::string& background) {
+  MenuText m;
+  m.Open("menuDef")
+      .Line("name loadgameMenu")
+      .Line("fullscreen 1")
+      .Line("rect 0 0 640 480")
+      .Line("visible 0")
+      .Line("background \"" + background + "\"")
+      .Line("onOpen { uiScript ReadSaveDirectory }");
+  m.Open("itemDef")
+      .Line("name loadgamelist")
+      .Line("type ITEM_TYPE_LISTBOX")
+      .Line("feeder 0")
+      .Line("rect 120 60 400 160")
+      .Line("elementwidth 400")
+      .Line("elementheight 20")
+      .Line("style WINDOW_STYLE_FILLED")
+      .Line("backcolor 0 0 0 0.5")
+      .Line("forecolor 1 1 1 1")
+      .Line("textscale 0.8")
+      .Line("visible 1")
+      .Close();
+  m.Open("itemDef")
+      .Line("name levelshot")
+      .Line("type ITEM_TYPE_OWNERDRAW")
+      .Line("ownerdraw 236")
+      .Line("rect 280 226 80 60")
+      .Line("textscale 0.5")
+      .Line("visible 1")
+      .Close();
+  Button(m, "loadgame", "Load", 320, "uiScript loadgame");
+  Button(m, "deletegame", "Delete", 370, "uiScript deletegame ; uiScript ReadSaveDirectory");
+  Button(m, "back", "Back", 420, "close loadgameMenu ; open mainMenu");
+  m.Close();
+  m.Open("menuDef").Line("name ingameMainMenu").Line("rect 0 0 640 480").Line("visible 0");
+  Button(m, "savegame", "Save", 300, "uiScript savegame ; uiScript closeingame");
+  Button(m, "leave", "Leave", 360, "uiScript Leave ; open mainMenu");
+  m.Close();
+  return m.Text();
 }
 
 MenuSet DemoMenuSet() {
-  MenuSet menus = StartMenuSet("demo", "gfx/menus/demo_back", "demo", "gfx/menus/demo_cursor");
+  const std::string background = "gfx/menus/demo_back";
+  MenuSet menus = {{"ui/main.menu", StartMenuText("demo", background, "demo", "gfx/menus/demo_cursor", true).Text()},
+                   {"ui/saves.menu", SaveLoadMenus(background)},
+                   {"ui/menus.txt", MenuListFile({"ui/main.menu", "ui/saves.menu"})}};
   menus["ui/ingame.txt"] = menus.at("ui/menus.txt");
   return menus;
 }

@@ -40,10 +40,16 @@ MenuSet QuietMenuSet();
 // named, when one is.
 MenuSet StartMenuSet(const std::string& font, const std::string& background, const std::string& level,
                      const std::string& cursor = "");
-// The demo's menus: the start menu in font "demo" over "gfx/menus/demo_back" with the cursor
-// "gfx/menus/demo_cursor", starting the level "demo", for the main menu and for the menus
-// while a level loads.
+// The demo's menus, for the main menu and for the menus while a level loads: the start menu
+// in font "demo" over "gfx/menus/demo_back" with the cursor "gfx/menus/demo_cursor", starting
+// the level "demo", with a second button "Load" at (240, 360, 160, 40) that opens the load
+// screen, and the menus of SaveLoadMenus.
 MenuSet DemoMenuSet();
+// "loadgameMenu": the savegame list "loadgamelist" at (120, 60, 400, 160), 20 units a row, the
+// selected save's level shot, and the buttons "Load" at y 320, "Delete" at 370 and "Back" at
+// 420. "ingameMainMenu": the buttons "Save" at y 300 (saves, back to the game) and "Leave" at
+// 360 (to the main menu). Buttons are 160x40 at x 240.
+std::string SaveLoadMenus(const std::string& background);
 // A full-screen "mainMenu" with two key binding items: "Forward:" on "+forward" at
 // (100, 100, 300, 30) and "Back:" on "+back" at (100, 140, 300, 30).
 MenuSet ControlsMenuSet();
