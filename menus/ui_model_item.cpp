@@ -181,7 +181,8 @@ void Item_Model_Paint(itemDef_t* item) {
       ent.color[3] = 255;
       UI_TalkingHead(item);
     }
-    if ((item->flags & (ITF_ISSABER | ITF_ISSABER2)) && DC->drawSaberBlades) {
+    // The character preview holds its sabers: their blades are drawn as a saber preview's are.
+    if ((item->flags & (ITF_ISSABER | ITF_ISSABER2 | ITF_ISCHARACTER)) && DC->drawSaberBlades) {
       DC->drawSaberBlades(item, origin, angle);
     }
   } else {

@@ -143,6 +143,24 @@ TEST_F(ModelItem, ASaberPreviewDrawsItsBladesWhereTheHiltStandsAndTurns) {
   EXPECT_EQ(blades, std::vector<std::string>{"104.48 0.00 -4.00 150"});
 }
 
+TEST_F(ModelItem, TheCharacterPreviewDrawsTheBladesOfTheSabersItHolds) {
+  Load({"asset_model models/players/vorn/model.glm", "isCharacter 1", "model_angle 30"});
+  static int calls;
+  calls = 0;
+  fake.dc.drawSaberBlades = [](itemDef_t* it, const vec3_t, float angle) {
+    calls++;
+    EXPECT_TRUE(it->flags & ITF_ISCHARACTER);
+    EXPECT_FLOAT_EQ(angle, 30);
+  };
+  PaintAt(1000);
+  EXPECT_EQ(calls, 1);
+  Menu_Reset();
+  Load({"asset_model models/players/vorn/model.glm"});  // a model of neither kind holds none
+  fake.dc.drawSaberBlades = [](itemDef_t*, const vec3_t, float) { calls++; };
+  PaintAt(1000);
+  EXPECT_EQ(calls, 1);
+}
+
 TEST_F(ModelItem, ANarrowViewStillHasAFieldOfViewOfOneDegree) {
   Load({"asset_model models/players/vorn/model.glm", "rect 100 50 4 100"});
   PaintAt(1000);
