@@ -735,7 +735,7 @@ void R_DeleteGlowObjects();
 const void* RB_DrawSurfs(const void* data);
 extern bool g_bRenderGlowingObjects;
 
-// ---- parts of the renderer that later work fills in (placeholder bodies) -------------------
+// ---- parts of the renderer in their own files ------------------------------------------------
 
 // images (tr_image*.cpp)
 void R_InitFogTable();
@@ -857,7 +857,7 @@ void R_AddBrushModelSurfaces(trRefEntity_t* ent);
 void R_SetupEntityLighting(const trRefdef_t* refdef, trRefEntity_t* ent);
 qboolean RE_GetLighting(const vec3_t point, vec3_t ambientLight, vec3_t directedLight, vec3_t lightDir);
 
-// decal marks (placeholder_world.cpp)
+// decal marks (tr_marks.cpp)
 void R_FillMarkSlots(rendererExport_t* re);
 
 // portal and mirror views (tr_portal.cpp)
@@ -928,7 +928,7 @@ void RB_CheckOverflow(int verts, int indexes);
 void RB_AddQuadStampExt(vec3_t origin, vec3_t left, vec3_t up, byte* color, float s1, float t1, float s2, float t2);
 void RB_AddQuadStamp(vec3_t origin, vec3_t left, vec3_t up, byte* color);
 extern void (*rb_surfaceTable[SF_NUM_SURFACE_TYPES])(void*);
-// entity surfaces: sprites, beams and the other entity kinds (placeholder_models.cpp)
+// entity surfaces: sprites, beams and the other entity kinds (backend/tb_entity.cpp)
 void RB_SurfaceEntity(void* surface);
 
 // the sky (backend/tb_sky.cpp)

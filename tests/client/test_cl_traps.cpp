@@ -90,7 +90,7 @@ TEST_F(TrapTest, TheTableOfTrapsAndWhatTheyDo) {
   EXPECT_EQ(TrapDrop(CG_GETSERVERCOMMAND, clc.serverCommandSequence - 64),
             "CL_GetServerCommand: a reliable command was cycled out");
 
-  // Traps the null renderer and the placeholders answer with nothing.
+  // Traps the null renderer and an empty menu set answer with nothing.
   entityState_t state;
   EXPECT_EQ(Trap(CG_GETDEFAULTSTATE, 1024, W(&state)), 0);
   EXPECT_EQ(Trap(CG_R_EXPORT53, 1, 2, 3), 0);

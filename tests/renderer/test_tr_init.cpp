@@ -65,13 +65,13 @@ TEST_F(Init, ShutdownKeepsOrClosesTheWindowAsAsked) {
   struct Case {
     bool start;
     qboolean destroy, restart;
-    int shutdowns, storedRegistry;
+    int shutdowns;
   };
   const Case cases[] = {
-      {true, qfalse, qfalse, 0, 0},  // level change: the window stays
-      {true, qtrue, qtrue, 1, 0},    // restart: the window closes (the registry is a placeholder)
-      {true, qtrue, qfalse, 1, 0},   // quit
-      {false, qtrue, qfalse, 1, 0},  // never started: the window is closed anyway
+      {true, qfalse, qfalse, 0},  // level change: the window stays
+      {true, qtrue, qtrue, 1},    // restart: the window closes
+      {true, qtrue, qfalse, 1},   // quit
+      {false, qtrue, qfalse, 1},  // never started: the window is closed anyway
   };
   for (const Case& c : cases) {
     SetUp();
