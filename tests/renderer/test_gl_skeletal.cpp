@@ -6,6 +6,7 @@
 #include "shared/q_miniheap.h"
 #include "skeletal/skeletal.h"
 #include "support/skeletal_builder.h"
+#include "support/gore_request.h"
 #include "tests/renderer/test_gl_fixture.h"
 
 namespace {
@@ -154,20 +155,11 @@ TEST_F(GlRenderer, AGoreMarkShowsOnTheSurfaceItWasLaidOnUntilItExpires) {
   // As angles, the entity's axes are a yaw of -90.
   const refEntity_t ent = FigureEntity(model, &figure);
 
-  SSkinGoreData_s gore{};
+  const vec3_t alongX = {1, 0, 0};
+  const vec3_t torsoFront = {96, 0, 0};  // file (-4, 0, 20)
+  SSkinGoreData_s gore = SmallGoreRequest(1000, alongX, torsoFront);
   VectorSet(gore.angles, 0, -90, 0);
   VectorCopy(ent.origin, gore.position);
-  gore.time = 1000;
-  VectorSet(gore.rayDirection, 1, 0, 0);
-  VectorSet(gore.hitPoint, 96, 0, 0);  // the torso's front, file (-4, 0, 20)
-  VectorSet(gore.scale, 1, 1, 1);
-  gore.markWidth = gore.markHeight = 4;
-  gore.depthNear = -5;
-  gore.depthFar = 5;
-  gore.rotateByTheta = gore.acceptFront = gore.acceptBack = true;
-  gore.growTime = -1;
-  gore.startScale = 1;
-  gore.lifeSpan = 1000;
   gore.shaderHandle = re->RegisterShader("gfx/test/wound");
   ASSERT_NE(gore.shaderHandle, 0);
   re->AddSkinGore(figure, gore);

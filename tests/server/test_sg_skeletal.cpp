@@ -8,6 +8,7 @@
 #include "shared/q_miniheap.h"
 #include "skeletal/skeletal.h"
 #include "support/fake_model_registry.h"
+#include "support/gore_request.h"
 #include "support/level_builder.h"
 #include "support/savegame_builder.h"
 #include "support/skeletal_builder.h"
@@ -312,19 +313,9 @@ TEST_F(SgSkeletalTest, EverySkeletalEntryPointThroughTheForwarders) {
        [&] { return !gi.T2API_StopBoneAnglesIndex(m, 40); }},
       {145, [&] {
          // On the torso's front, which the quarter turn faces -x at x -6.
-         SSkinGoreData_s gore{};
-         gore.time = re.GetTime(0);
+         const vec3_t alongX = {1, 0, 0}, torsoFront = {-6, 0, 20};
+         SSkinGoreData_s gore = SmallGoreRequest(re.GetTime(0), alongX, torsoFront);
          gore.entityNumber = 1;
-         VectorSet(gore.rayDirection, 1, 0, 0);
-         VectorSet(gore.hitPoint, -6, 0, 20);
-         VectorSet(gore.scale, 1, 1, 1);
-         gore.markWidth = gore.markHeight = 4;
-         gore.depthNear = -5;
-         gore.depthFar = 5;
-         gore.rotateByTheta = gore.acceptFront = gore.acceptBack = true;
-         gore.growTime = -1;
-         gore.startScale = 1;
-         gore.lifeSpan = 1000;
          CTholk2Info_v fresh;  // the figure has a new origin by now
          gi.T2API_InitTholk2Model(fresh, "models/demo/figure.glm", 0, 0, 0, 0, 0);
          gi.T2API_AddSkinGore(fresh, gore);

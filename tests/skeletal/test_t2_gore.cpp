@@ -2,6 +2,7 @@
 // triangles it takes, the set entries and records an add makes, how marks are drawn, grow,
 // fade and expire, the oldest records' eviction and the sets' reference counts.
 #include "skeletal/t2_render.h"
+#include "support/gore_request.h"
 #include "test_t2_batch.h"
 #include "test_t2_trace_fixture.h"
 
@@ -29,21 +30,11 @@ class T2GoreTest : public T2TraceTest {
 
   // A hit on the torso's front at (104, 0, 30), going in along -x, 8 by 8 units, 5 deep.
   SSkinGoreData_s Hit() const {
-    SSkinGoreData_s g{};
+    const vec3_t alongMinusX = {-1, 0, 0}, torsoFront = {104, 0, 30};
+    SSkinGoreData_s g = SmallGoreRequest(1000, alongMinusX, torsoFront);
     VectorCopy(angles, g.angles);
     VectorCopy(origin, g.position);
-    g.time = 1000;
     g.entityNumber = 7;
-    VectorSet(g.rayDirection, -1, 0, 0);
-    VectorSet(g.hitPoint, 104, 0, 30);
-    VectorSet(g.scale, 1, 1, 1);
-    g.markWidth = g.markHeight = 4;
-    g.depthNear = -5;
-    g.depthFar = 5;
-    g.rotateByTheta = g.acceptFront = g.acceptBack = true;
-    g.growTime = -1;
-    g.startScale = 1;
-    g.lifeSpan = 1000;
     return g;
   }
   static CGoreSet* SetOf(const CTholk2Info& model) { return FindGoreSet(model.goreSetTag); }
