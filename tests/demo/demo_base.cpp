@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
       WriteDemoSky(base) &&
       WriteDemoGrass(base) &&
       WriteDemoRagdoll(base) &&
-      WriteDemoWeather(base);
+      WriteDemoWeather(base) &&
+      WriteDemoRoom(base);
   if (!ok) {
     std::fprintf(stderr, "demo_base: could not write below %s\n", argv[1]);
     return 1;

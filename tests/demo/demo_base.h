@@ -25,3 +25,5 @@ bool WriteDemoGrass(const std::filesystem::path& base);
 bool WriteDemoRagdoll(const std::filesystem::path& base);
 // The particle clouds' pictures (demo_weather.cpp).
 bool WriteDemoWeather(const std::filesystem::path& base);
+// The room's wall, ramp and door pictures (demo_room.cpp).
+bool WriteDemoRoom(const std::filesystem::path& base);
