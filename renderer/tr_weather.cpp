@@ -267,8 +267,10 @@ void COutside_PrepareGrid() {
     return;
   }
   const std::string bytes = WE_CacheFileBytes(checksum);
-  ri.FS_Write(bytes.data(), static_cast<int>(bytes.size()), out);
+  const bool written = ri.FS_Write(bytes.data(), static_cast<int>(bytes.size()), out) == static_cast<int>(bytes.size());
   ri.FS_FCloseFile(out);
+  // The reader refuses a short file, so the grid is worked out again next time; only say so.
+  if (!written) ri.Printf(PRINT_WARNING, "(Unable to write weather file \"%s\"!)\n", name);
 }
 
 bool R_IsOutside(vec3_t pos) { return COutside_TestPoint(pos); }

@@ -203,6 +203,21 @@ TEST_F(Weather, ALevelWithoutZonesGetsOneOverTheWorldAndAnUnwritableCacheOnlyCos
   EXPECT_NE(fakeri::Printed(PRINT_WARNING).find("(Unable to open weather file \"maps/weathertest.weather\" for writing!)"),
             std::string::npos);
   EXPECT_TRUE(mOutside.gridReady);
+
+  // A disk that takes no bytes is said too, and the short file is regenerated on the next load.
+  fakeri::SetWritesFail(false);
+  fakeri::SetWritesShort(true);
+  COutside_Reset();
+  COutside_PrepareGrid();
+  EXPECT_NE(fakeri::Printed(PRINT_WARNING).find("(Unable to write weather file \"maps/weathertest.weather\"!)"),
+            std::string::npos);
+  fakeri::SetWritesShort(false);
+  const size_t before = fakeri::Printed(PRINT_WARNING).size();
+  COutside_Reset();
+  COutside_PrepareGrid();
+  EXPECT_NE(fakeri::Printed(PRINT_WARNING).find("regenerating", before), std::string::npos);
+  EXPECT_EQ(fakeri::Printed(PRINT_WARNING).find("(Unable to write weather file", before), std::string::npos);
+  EXPECT_FALSE(fakeri::Files()["maps/weathertest.weather"].empty());
 }
 
 TEST_F(Weather, PainShakeAndTheTemporaryFogColour) {

@@ -173,6 +173,7 @@ int Read(void* buffer, int len, fileHandle_t f) {
 // Files opened for writing: the name and the bytes so far; closing one stores it.
 std::map<fileHandle_t, std::pair<std::string, std::string>> writtenFiles;
 bool writesFail;
+bool writesShort;  // opened files take no bytes, as on a full disk
 
 fileHandle_t FOpenFileWrite(const char* name, qboolean) {
   if (writesFail) return 0;
@@ -184,6 +185,7 @@ fileHandle_t FOpenFileWrite(const char* name, qboolean) {
 int Write(const void* buffer, int len, fileHandle_t f) {
   auto it = writtenFiles.find(f);
   if (it == writtenFiles.end()) throw RefError{ERR_FATAL, "FS_Write: not a file open for writing"};
+  if (writesShort) return 0;
   it->second.second.append(static_cast<const char*>(buffer), len < 0 ? 0 : len);
   return len;
 }
@@ -224,6 +226,7 @@ void NoInput() {}
 int FileReads() { return reads; }
 int OpenFiles() { return static_cast<int>(openFiles.size() + writtenFiles.size()); }
 void SetWritesFail(bool fail) { writesFail = fail; }
+void SetWritesShort(bool shortWrites) { writesShort = shortWrites; }
 void SetInGameCinematic(bool running) { inGameCinematic = running; }
 
 int Reads(const std::string& path) {
@@ -286,6 +289,7 @@ void Reset() {
   openFiles.clear();
   writtenFiles.clear();
   writesFail = false;
+  writesShort = false;
   inGameCinematic = false;
   reads = 0;
   readsByPath.clear();

@@ -37,6 +37,8 @@ int FileReads();
 int OpenFiles();
 // Files opened for writing are stored in Files() when closed, unless writes are set to fail.
 void SetWritesFail(bool fail);
+// Files open for writing, but every write takes nothing, as on a full disk.
+void SetWritesShort(bool shortWrites);
 // What the client's in-game cinematic query answers (no film runs after a Reset).
 void SetInGameCinematic(bool running);
 // Files FS_ReadFile and FS_FOpenFileRead find, by path.
