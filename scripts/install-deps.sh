@@ -10,8 +10,8 @@ packages=(
   libgl-dev libgl1-mesa-dri
   # tests; ffmpeg encodes and decodes the reference films, ImageMagick the reference pictures
   xvfb xauth zip unzip ffmpeg imagemagick
-  # tests and benchmarks: lame encodes the reference MP3s, mpg123 decodes them
-  lame mpg123
+  # tests and benchmarks: lame encodes the reference MP3s, mpg123 decodes them, sox writes reference WAVs
+  lame mpg123 sox
   # benchmarks: the peers of the collision traces and of the picture readers
   libbullet-dev libstb-dev
 )
