@@ -231,11 +231,12 @@ int R_FinishShaderStages() {
     if (s.bundle[0].tcGen == TCGEN_BAD) s.bundle[0].tcGen = s.bundle[0].isLightmap ? TCGEN_LIGHTMAP : TCGEN_TEXTURE;
     const uint32_t blend = BlendByte(s);
     if (blend && BlendByte(stages[0])) {
-      if (blend == 0x22 || blend == 0x42) {
+      if (blend == (GLS_SRCBLEND_ONE | GLS_DSTBLEND_ONE) ||
+          blend == (GLS_SRCBLEND_ZERO | GLS_DSTBLEND_ONE_MINUS_SRC_COLOR)) {
         s.fogAdjust = 1;
-      } else if (blend == 0x62) {
+      } else if (blend == (GLS_SRCBLEND_ONE | GLS_DSTBLEND_ONE_MINUS_SRC_ALPHA)) {
         s.fogAdjust = 2;
-      } else if (blend == 0x65) {
+      } else if (blend == (GLS_SRCBLEND_SRC_ALPHA | GLS_DSTBLEND_ONE_MINUS_SRC_ALPHA)) {
         s.fogAdjust = 3;
       }
       if (shader.sort == 0) {

@@ -105,6 +105,30 @@ TEST_F(ShaderFinishTest, SortsFromBlendsDepthAndPresets) {
   EXPECT_EQ(stages[0].glFogColorOverride, 1);
 }
 
+TEST_F(ShaderFinishTest, FogAdjustFollowsTheBlendOverABlendedFirstStage) {
+  qgl.ActiveTextureARB = nullptr;  // both stages stay as written
+  const struct {
+    const char* blend;
+    int fogAdjust;
+  } cases[] = {
+      {"GL_ONE GL_ONE", 1},
+      {"GL_ZERO GL_ONE_MINUS_SRC_COLOR", 1},
+      {"GL_ONE GL_ONE_MINUS_SRC_ALPHA", 2},
+      {"GL_SRC_ALPHA GL_ONE_MINUS_SRC_ALPHA", 3},
+      {"GL_ONE GL_ONE_MINUS_SRC_COLOR", 0},
+      {"GL_DST_COLOR GL_ZERO", 0},
+  };
+  for (const auto& c : cases) {
+    const std::string block = std::string("{\n{\nmap textures/a\nblendfunc add\n}\n{\nmap textures/b\nblendfunc ") +
+                              c.blend + "\n}\n}\n";
+    ASSERT_EQ(Finish(block), 2) << c.blend;
+    EXPECT_EQ(stages[1].fogAdjust, c.fogAdjust) << c.blend;
+  }
+  // Over an unblended first stage no stage is adjusted.
+  Finish("{\n{\nmap textures/a\n}\n{\nmap textures/b\nblendfunc GL_ZERO GL_ONE_MINUS_SRC_COLOR\n}\n}\n");
+  EXPECT_EQ(stages[1].fogAdjust, 0);
+}
+
 TEST_F(ShaderFinishTest, LightStyleCopies) {
   const byte styles[4] = {0, 3, 255, 255};
   qgl.ActiveTextureARB = nullptr;
