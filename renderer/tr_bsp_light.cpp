@@ -191,8 +191,13 @@ void R_LoadLightGridArray(LevelSource& src, world_t* w) {
     uint16_t v;
     std::memcpy(&v, src.image + l.fileofs + 2 * i, 2);
     w->gridIndex[i] = static_cast<unsigned short>(LittleShort(static_cast<short>(v)));
-    if (w->gridIndex[i] >= w->numGridPoints)
-      ri.Error(ERR_DROP, "LoadMap: %s: light grid cell %lld names record %i of %i", src.name,
-                static_cast<long long>(i), w->gridIndex[i], w->numGridPoints);
+    // Like an index of the wrong size, a bad cell costs the level its grid, not the level.
+    if (w->gridIndex[i] >= w->numGridPoints) {
+      ri.Printf(PRINT_WARNING, "WARNING: %s: light grid cell %lld names record %i of %i, the light grid is off\n",
+                src.name, static_cast<long long>(i), w->gridIndex[i], w->numGridPoints);
+      w->gridPoints = nullptr;
+      w->gridIndex = nullptr;
+      return;
+    }
   }
 }

@@ -405,29 +405,50 @@ TEST_F(Bsp, TheWorldspawnSetsCullDistanceRangedFogAndGridSize) {
   EXPECT_EQ(tr.rangedFogValue, -500);  // kept while the key is absent
 }
 
-TEST_F(Bsp, TheLightGridIndexMustMatchTheGrid) {
-  // MinimalLevel's model 0 spans (-64, -64, -16) to (64, 64, 64): 3 x 3 x 1 cells.
-  LevelBuilder b = MinimalLevel();
-  b.AddGridPoint(LevelGridPoint{});
-  b.SetGridIndex(std::vector<uint16_t>(9, 0));
-  EXPECT_EQ(LoadError(b.Bytes()), "");
-  EXPECT_EQ(s_worldData.numGridCells, 9);
-  EXPECT_NE(s_worldData.gridPoints, nullptr);
-
-  b.SetGridIndex({});
-  EXPECT_EQ(LoadError(b.Bytes()), "");
-  EXPECT_EQ(s_worldData.gridPoints, nullptr);
-  EXPECT_EQ(fakeri::Printed(PRINT_WARNING).find("light grid"), std::string::npos);
-
-  b.SetGridIndex(std::vector<uint16_t>(8, 0));
-  EXPECT_EQ(LoadError(b.Bytes()), "");
-  EXPECT_EQ(s_worldData.gridPoints, nullptr);
-  EXPECT_NE(fakeri::Printed(PRINT_WARNING).find("WARNING: light grid array mismatch\n"), std::string::npos);
-
-  std::vector<uint16_t> index(9, 0);
-  index[4] = 1;
-  b.SetGridIndex(index);
-  EXPECT_EQ(LoadError(b.Bytes()), "LoadMap: maps/bad.bsp: light grid cell 4 names record 1 of 1");
+TEST_F(Bsp, ABadLightGridIndexSwitchesTheGridOff) {
+  // MinimalLevel's model 0 spans (-64, -64, -16) to (64, 64, 64): 3 x 3 x 1 cells, one record.
+  std::vector<uint16_t> beyond(9, 0);
+  beyond[4] = 1;
+  std::vector<uint16_t> last(9, 0);
+  last[8] = 0xffff;
+  const struct {
+    const char* what;
+    std::vector<uint16_t> index;
+    bool gridOn;
+    const char* warning;  // nullptr: nothing said
+  } cases[] = {
+      {"whole", std::vector<uint16_t>(9, 0), true, nullptr},
+      {"no index", {}, false, nullptr},
+      {"too short", std::vector<uint16_t>(8, 0), false, "WARNING: light grid array mismatch\n"},
+      {"a record beyond the lump", beyond,
+       false, "WARNING: maps/bad.bsp: light grid cell 4 names record 1 of 1, the light grid is off\n"},
+      {"the last cell's record", last,
+       false, "WARNING: maps/bad.bsp: light grid cell 8 names record 65535 of 1, the light grid is off\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t warned = fakeri::Printed(PRINT_WARNING).size();
+    LevelBuilder b = MinimalLevel();
+    b.AddGridPoint(LevelGridPoint{});
+    b.SetGridIndex(c.index);
+    EXPECT_EQ(LoadError(b.Bytes()), "");
+    EXPECT_EQ(s_worldData.gridPoints != nullptr, c.gridOn);
+    const std::string warnings = fakeri::Printed(PRINT_WARNING).substr(warned);
+    if (c.warning) {
+      EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
+    } else {
+      EXPECT_EQ(warnings.find("light grid"), std::string::npos) << warnings;
+    }
+    if (c.gridOn) {
+      EXPECT_EQ(s_worldData.numGridCells, 9);
+    }
+  }
+  // A level whose grid is off is lit white from the sun.
+  tr.world = &s_worldData;
+  vec3_t ambient = {0, 0, 0}, directed, direction;
+  const vec3_t point = {0, 0, 0};
+  EXPECT_EQ(RE_GetLighting(point, ambient, directed, direction), qfalse);
+  EXPECT_EQ(ambient[0], 255);
 }
 
 TEST_F(Bsp, TheColourShiftScalesBackIntoRange) {
@@ -588,12 +609,6 @@ TEST_F(Bsp, CorruptLevelsAreDropErrors) {
          b.SetLumpData(LUMP_BRUSHSIDES, sides);
        },
        "LoadMap: maps/bad.bsp: fog 1 has a side with a bad plane 500"},
-      {"grid index record", [](LevelBuilder& b) {
-         std::vector<uint16_t> index(17 * 17 * 5, 0);
-         index.back() = 2;
-         b.SetGridIndex(index);
-       },
-       "LoadMap: maps/bad.bsp: light grid cell 1444 names record 2 of 1"},
   };
 
   for (const auto& c : cases) {
