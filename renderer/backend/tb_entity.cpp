@@ -11,6 +11,7 @@ namespace {
 // Bounds the games's values where they set an amount of geometry, so no setting or entity
 // field can make a loop endless or explode.
 constexpr int kMaxBoltDepth = 2;
+constexpr int kMaxBoltSteps = 2000 / 16;
 constexpr int kMaxGlowSprites = 512;
 
 vec3_t sh1, sh2;
@@ -156,11 +157,9 @@ void DoBoltSeg(const vec3_t start, const vec3_t end, const vec3_t right, float r
   VectorSubtract(end, start, fwd);
   float dis = std::sqrt(DotProduct(fwd, fwd));
   NormalizeIfLong(fwd);
-  if (dis > 2000) {
-    dis = 2000;
-  } else if (dis < 16) {
-    return;
-  }
+  // Written so that a length that is not a number draws nothing instead of stepping forever.
+  if (!(dis >= 16)) return;
+  if (dis > 2000) dis = 2000;
   MakeNormalVectors(fwd, rt, up);
   const int lodBias = r_lodbias ? r_lodbias->integer : 0;
   int depth = 2 - lodBias;
@@ -172,7 +171,9 @@ void DoBoltSeg(const vec3_t start, const vec3_t end, const vec3_t right, float r
   float jitter;
   std::memcpy(&jitter, &e.reservedA, sizeof(jitter));
   uint32_t seed = static_cast<uint32_t>(e.frame);
-  for (float i = 16;; i += 16) {
+  // At most 2000 / 16 steps: the last one reaches the end whatever the sums round to.
+  for (int step = 1; step <= kMaxBoltSteps; step++) {
+    const float i = 16.0f * step;
     const float perc = dis < i + 16 ? 1.0f : i / dis;
     const float b1 = 2 * (BoltDraw(seed) - 0.5f), b2 = 2 * (BoltDraw(seed) - 0.5f), b3 = 2 * (BoltDraw(seed) - 0.5f);
     e.frame = static_cast<int>(seed);
@@ -204,8 +205,12 @@ void DoBoltSeg(const vec3_t start, const vec3_t end, const vec3_t right, float r
   }
 }
 
+bool IsFinite(const vec3_t v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
+
 void SurfaceElectricity() {
   refEntity_t& e = Entity();
+  // The game's bolt ends must be places: a bolt to nowhere is not drawn.
+  if (!IsFinite(e.origin) || !IsFinite(e.oldOrigin) || !std::isfinite(e.radius)) return;
   vec3_t dir, start;
   VectorCopy(e.origin, start);
   VectorSubtract(e.oldOrigin, e.origin, dir);

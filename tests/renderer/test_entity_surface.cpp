@@ -112,6 +112,40 @@ TEST_F(EntitySurfaces, BoltsStepSixteenUnitsAndSubdivideByDetail) {
   EXPECT_EQ(Draw(REFENT_ELECTRICITY), 0);
 }
 
+TEST_F(EntitySurfaces, BoltsToNowhereDrawNothingAndEnd) {
+  const float nan = std::nanf(""), inf = INFINITY;
+  const struct {
+    const char* what;
+    vec3_t origin, oldOrigin;
+    float radius;
+    int flags;
+  } cases[] = {
+      {"end not a number", {100, 0, 0}, {100, nan, 0}, 1, 0},
+      {"end at infinity", {100, 0, 0}, {100, inf, 0}, 1, 0},
+      {"forked end at minus infinity", {100, 0, 0}, {-inf, 0, 0}, 1, 0x4000 | 0x8000},
+      {"start not a number", {nan, 0, 0}, {100, 20, 0}, 1, 0},
+      {"growing to a far end", {100, 0, 0}, {100, 0, inf}, 1, 0x10000},
+      {"radius not a number", {100, -20, 0}, {100, 20, 0}, nan, 0},
+      {"ends beyond float range apart", {100, -3e38f, 0}, {100, 3e38f, 0}, 1, 0},
+  };
+  for (const auto& c : cases) {
+    VectorCopy(c.origin, e().origin);
+    VectorCopy(c.oldOrigin, e().oldOrigin);
+    e().radius = c.radius;
+    e().renderFlags = c.flags;
+    e().rotation = 4000;
+    e().timeSpan = 1000;
+    EXPECT_EQ(Draw(REFENT_ELECTRICITY), 0) << c.what;
+  }
+  // A bolt far longer than 2000 units takes as many steps as one of 2000.
+  VectorSet(e().origin, 100, 0, 0);
+  VectorSet(e().oldOrigin, 100, 1e6f, 0);
+  e().radius = 1;
+  e().renderFlags = 0;
+  tess.numVertexes = tess.numIndexes = 0;
+  EXPECT_EQ(Draw(REFENT_ELECTRICITY), 125 * 9 * 4);
+}
+
 TEST_F(EntitySurfaces, GrowingBoltsReachTheirEndOverTheirSpan) {
   const struct {
     float rotation, timeSpan, drawnLength;
