@@ -14,7 +14,8 @@
 #include "support/level_builder.h"
 #include "support/temp_tree.h"
 
-inline void StartBenchEngine(const char* levelName) {
+// Returns the base tree, for a program that needs more files in it.
+inline const TempTree& StartBenchEngine(const char* levelName) {
   Sys_CaptureOutput(true);
   ResetConsoleState();
   static TempTree tree;
@@ -33,4 +34,5 @@ inline void StartBenchEngine(const char* levelName) {
   Netchan_Init(0x2345);
   SV_Init();
   Sys_TakeCapturedOutput();
+  return tree;
 }

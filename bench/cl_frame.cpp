@@ -17,6 +17,8 @@
 #include "server/sv_local.h"
 #include "support/console_state.h"
 #include "support/level_builder.h"
+#include "support/menu_builder.h"
+#include "support/shader_builder.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -26,7 +28,11 @@ constexpr int kMovers = 256;
 // The engine, the client and the demo room with its movers, once for the program.
 void StartEngine() {
   static const bool done = [] {
-    StartBenchEngine("demo");
+    // The client's frame starts the renderer and the menus, which need a shader script and
+    // a menu set to start.
+    const TempTree& tree = StartBenchEngine("demo");
+    WriteMinimalShaderScript(tree, "base");
+    WriteMenuSet(tree.Path("base"), QuietMenuSet());
     com_cl_running = Cvar_Get("cl_running", "0", CVAR_ROM);
     com_timescale = Cvar_Get("timescale", "1", CVAR_CHEAT);
     CL_Init();
