@@ -112,16 +112,20 @@ void AS_ParseSets() {
   AS_Init();
   void* buffer = nullptr;
   const int length = FS_ReadFile(kSetsFile, &buffer);
+  // A base without the file, or with one of another kind, simply has no ambient sounds.
   if (length <= 0 || !buffer) {
     if (buffer) FS_FreeFile(buffer);
-    Com_Error(ERR_FATAL, "^1ERROR: Couldn't load ambient sound sets from %s", kSetsFile);
+    Com_Printf("^1ERROR: Couldn't load ambient sound sets from %s; no ambient sounds\n",
+               kSetsFile);
+    return;
   }
   std::string badType;
   const bool ok = AS_ParseSetsFromText(static_cast<const char*>(buffer), length, &badType);
   FS_FreeFile(buffer);
   if (!ok) {
-    Com_Error(ERR_DROP, "AS_ParseHeader: Set type \"%s\" is not a valid set type!\n",
-              badType.c_str());
+    Com_Printf("^1AS_ParseHeader: Set type \"%s\" is not a valid set type!\n", badType.c_str());
+    Com_Printf("^1ERROR: no ambient sound sets loaded from %s\n", kSetsFile);
+    return;
   }
   int missing = 0;
   for (const std::string& name : AS_PrecacheNames()) {

@@ -107,7 +107,11 @@ void S_Init() {
   Cmd_AddCommand("mp3_calcvols", S_MP3_CalcVols_f);
   Cmd_AddCommand("s_dynamic", S_SetDynamicMusic_f);
 
-  if (!snd_output.Init()) return;
+  if (!snd_output.Init()) {
+    // The game still fills the list of sets to load, for a later sound restart.
+    AS_Init();
+    return;
+  }
 
   s_soundStarted = 1;
   s_soundMuted = 1;
@@ -217,6 +221,11 @@ sfxHandle_t S_RegisterSound_Actual(const char* name) {
 
 sfxHandle_t S_RegisterSound(const char* name) {
   if (!s_soundStarted) return 0;
+  // Menus and scripts name sounds as text: an empty one is theirs to get wrong, not ours.
+  if (!name || !name[0]) {
+    Com_Printf("^3WARNING: S_RegisterSound: empty sound name\n");
+    return 0;
+  }
   if (strlen(name) >= MAX_QPATH) {
     Com_Printf("^1Sound name exceeds MAX_QPATH - %s\n", name);
     return 0;

@@ -201,10 +201,31 @@ TEST_F(AmbientTest, HostileNumbersAndNamesAreBounded) {
 }
 
 TEST_F(AmbientTest, LoadingErrors) {
-  EXPECT_FATAL(AS_ParseSets(), "Couldn't load ambient sound sets from sound/sound.txt");
-
-  WriteBase("sound/sound.txt", "type musicSet\r\ngeneralSet wind\r\n");
-  EXPECT_EQ(CatchComError([] { CapturePrints(AS_ParseSets); }), ERR_DROP);
+  // A base without the file, with an empty one or with one of another kind has no sets, and
+  // says so; precached names are not then reported one by one.
+  AS_AddPrecacheEntry("wind");
+  const struct {
+    const char* text;  // null: no file
+    const char* message;
+  } unloadable[] = {
+      {nullptr, "ERROR: Couldn't load ambient sound sets from sound/sound.txt; no ambient sounds\n"},
+      {"", "ERROR: Couldn't load ambient sound sets from sound/sound.txt; no ambient sounds\n"},
+      {"type musicSet\r\ngeneralSet wind\r\n",
+       "AS_ParseHeader: Set type \"musicSet\" is not a valid set type!\n"
+       "ERROR: no ambient sound sets loaded from sound/sound.txt\n"},
+  };
+  for (const auto& c : unloadable) {
+    SCOPED_TRACE(c.message);
+    if (c.text) WriteBase("sound/sound.txt", c.text);
+    int level = 0;
+    printed = CapturePrints([&] { level = CatchComError(AS_ParseSets); });
+    EXPECT_EQ(level, -1);
+    EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Unable to find"), std::string::npos) << printed;
+    ASSERT_NE(aSets, nullptr);
+    EXPECT_EQ(aSets->iNumSets, 0);
+  }
+  AS_AddPrecacheEntry("#clear");
   std::string bad;
   EXPECT_FALSE(Parse("type musicSet\r\n", {}, &bad));
   EXPECT_EQ(bad, "musicSet");
@@ -226,6 +247,30 @@ TEST_F(AmbientTest, LoadingErrors) {
   AS_AddPrecacheEntry("wind");
   EXPECT_EQ(CatchComError([] { CapturePrints([] { AS_ParseSets(); }); }), -1);
   EXPECT_EQ(aSets->iNumSets, 2) << "loading again adds the sets again";
+}
+
+// Sound that could not start still keeps the game's list of sets to load, so a later sound
+// restart that starts it loads them.
+TEST_F(AmbientTest, AFailedStartKeepsTheSetsToLoadForALaterRestart) {
+  WriteBase("sound/sound.txt", SampleAmbientSets());
+  S_Shutdown();
+  ASSERT_EQ(aSets, nullptr);
+  FakeOutput::fail = true;
+  CapturePrints(S_Init);
+  EXPECT_FALSE(s_soundStarted);
+  EXPECT_NE(aSets, nullptr);
+  AS_AddPrecacheEntry("wind");
+
+  FakeOutput::fail = false;
+  printed = CapturePrints([] {
+    S_Shutdown();
+    S_Init();
+    s_soundMuted = 0;
+    AS_ParseSets();
+  });
+  ASSERT_TRUE(s_soundStarted);
+  ASSERT_NE(aSets, nullptr);
+  EXPECT_NE(aSets->GetSet("wind"), nullptr) << printed;
 }
 
 TEST_F(AmbientTest, LocalSetFallsOffWithinItsRadius) {

@@ -72,6 +72,21 @@ TEST_F(GlSoundProgram, PlayWritesTheSoundIntoTheDiskDriversFile) {
   EXPECT_EQ((found - written.begin()) % 2, 0);  // they start on a frame
 }
 
+// A menu asking for a sound of no name, and a sound restart on a base without ambient sets,
+// each say so and the program goes on to quit as asked.
+TEST_F(GlSoundProgram, AnEmptySoundNameAndNoAmbientSetsLeaveTheProgramRunning) {
+  MenuText m;
+  m.Open("assetGlobalDef").Line("menuEnterSound \"\"").Close();
+  m.Open("menuDef").Line("name mainMenu").Line("rect 0 0 0 0").Close();
+  WriteMenuSet(tree.Path("base"), {{"ui/quiet.menu", m.Text()}});
+  Play({"+snd_restart", "+echo", "restarted"});
+  for (const char* said : {"WARNING: S_RegisterSound: empty sound name",
+                           "Couldn't load ambient sound sets from sound/sound.txt; no ambient sounds",
+                           "restarted"}) {
+    EXPECT_NE(result.out.find(said), std::string::npos) << said << "\n" << result.out;
+  }
+}
+
 // "music" streams a track from disk into the raw stream, at a smoothed volume that steps from
 // an eighth towards "s_musicvolume" (a quarter) frame by frame; a stretch of the track at one
 // of those steps reaches the driver's file, however the frames fell on a loaded machine.

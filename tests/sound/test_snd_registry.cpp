@@ -81,6 +81,11 @@ TEST_F(SoundTest, RegistryLimitsAndNameErrors) {
   EXPECT_FATAL(S_FindName(longName.c_str()), "Sound name too long: a+");
   std::string out = CapturePrints([&] { EXPECT_EQ(S_RegisterSound(longName.c_str()), 0); });
   EXPECT_NE(out.find("Sound name exceeds MAX_QPATH - " + longName), std::string::npos);
+  // An empty name, as a menu's asset line may give, is handle 0 with a warning.
+  const int before = s_numSfx;
+  out = CapturePrints([] { EXPECT_EQ(S_RegisterSound(""), 0); });
+  EXPECT_NE(out.find("WARNING: S_RegisterSound: empty sound name\n"), std::string::npos) << out;
+  EXPECT_EQ(s_numSfx, before);
 
   // Fill the table; with none missing a new name is fatal, with one missing its slot is reused.
   while (s_numSfx < MAX_SFX) S_FindName(("sound/n" + std::to_string(s_numSfx)).c_str());
