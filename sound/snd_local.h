@@ -168,6 +168,8 @@ void S_ResetSoundTime();  // the clock back to 0, as at start-up
 extern portable_samplepair_t paintbuffer[PAINTBUFFER_SIZE];
 void S_PaintChannels(int endtime);
 void S_TransferPaintBuffer(int endtime);
+// A volume as the mixer's factor: volume x 256, held to 0..256.
+int S_VolumeFactor(float value);
 // Decodes count samples of a streamed channel from sampleOffset and adds them at bufferOffset.
 void S_PaintChannelFromMP3(channel_t* ch, int count, int sampleOffset, int bufferOffset, int vol);
 // Adds count 16-bit samples scaled by vol (0..256) and the channel's volumes into out.

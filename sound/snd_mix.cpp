@@ -9,13 +9,6 @@ portable_samplepair_t paintbuffer[PAINTBUFFER_SIZE];
 
 namespace {
 
-// Volume factors above 256 would overflow the 32-bit products of a loud sample.
-int ClampVolume(float value) {
-  const float scaled = value * 256;
-  if (!(scaled > 0)) return 0;
-  return scaled >= 256 ? 256 : static_cast<int>(scaled);
-}
-
 inline int Clip16(int v) {
   if (v > 32767) return 32767;
   if (v < -32768) return -32768;
@@ -38,6 +31,13 @@ void S_TransferStereo16(short* out, int endtime) {
 }
 
 }  // namespace
+
+// Volume factors above 256 would overflow the 32-bit products of a loud sample.
+int S_VolumeFactor(float value) {
+  const float scaled = value * 256;
+  if (!(scaled > 0)) return 0;
+  return scaled >= 256 ? 256 : static_cast<int>(scaled);
+}
 
 void S_PaintPCM(portable_samplepair_t* out, const short* samples, int count, int vol,
                 int leftVol, int rightVol) {
@@ -87,8 +87,8 @@ void S_TransferPaintBuffer(int endtime) {
 }
 
 void S_PaintChannels(int endtime) {
-  const int effects = ClampVolume(s_volume->value);
-  const int voice = ClampVolume(s_volumeVoice->value);
+  const int effects = S_VolumeFactor(s_volume->value);
+  const int voice = S_VolumeFactor(s_volumeVoice->value);
   while (s_paintedtime < endtime) {
     const int t0 = s_paintedtime;
     const int end = endtime - t0 > PAINTBUFFER_SIZE ? t0 + PAINTBUFFER_SIZE : endtime;

@@ -102,7 +102,7 @@ void S_RawSamples(int samples, int rate, int width, int channels, const byte* da
     s_rawend = s_soundtime;
   }
   const float scale = static_cast<float>(rate) / dma.speed;
-  const int v = static_cast<int>(volume * 256);
+  const int v = S_VolumeFactor(volume);
   const bool replace = bFirstOrOnlyUpdateThisFrame != 0;
   auto put = [replace](int left, int right) {
     portable_samplepair_t& slot = s_rawsamples[s_rawend++ & (MAX_RAW_SAMPLES - 1)];

@@ -179,11 +179,13 @@ TEST_F(SoundMixTest, TheTestToneReplacesTheMix) {
 TEST_F(SoundMixTest, RawSamplesAtOtherRatesWidthsAndChannels) {
   s_soundtime = 100;
   s_rawend = 0;
+  Cvar_Set("developer", "1");
   const int16_t mono[3] = {1000, -2000, 3000};
   std::string out = CapturePrints([&] {
     S_RawSamples(3, 11025, 2, 1, reinterpret_cast<const byte*>(mono), 1.0f, 1);
   });
-  EXPECT_NE(out.find(""), std::string::npos);
+  // A stream behind the play position starts again from it.
+  EXPECT_NE(out.find("S_RawSamples: resetting minimum: 0 < 100\n"), std::string::npos) << out;
   // Each 11,025 Hz frame is written twice at 22,050 Hz, from the sound time on.
   ASSERT_EQ(s_rawend, 106);
   const int expected[6] = {1000, 1000, -2000, -2000, 3000, 3000};
@@ -215,7 +217,6 @@ TEST_F(SoundMixTest, RawSamplesAtOtherRatesWidthsAndChannels) {
   EXPECT_EQ(s_rawend, 204);
 
   // More than the ring ahead of the play position is reported.
-  Cvar_Set("developer", "1");
   std::vector<int16_t> lots(2 * 20000, 1);
   out = CapturePrints([&] {
     S_RawSamples(20000, 22050, 2, 2, reinterpret_cast<const byte*>(lots.data()), 1.0f, 1);
@@ -224,6 +225,35 @@ TEST_F(SoundMixTest, RawSamplesAtOtherRatesWidthsAndChannels) {
   s_rawend = 0;
   out = CapturePrints([&] { S_RawSamples(1, 22050, 2, 2, mono8, 1.0f, 1); });
   EXPECT_NE(out.find("S_RawSamples: resetting minimum: 0 < 100\n"), std::string::npos) << out;
+}
+
+// A film or music volume variable set far up plays at full scale, as the mixer's own volumes
+// do, instead of overflowing the ring's sums; a negative one is silence.
+TEST_F(SoundMixTest, RawSampleVolumesAreHeldToFullScale) {
+  const int16_t loud[4] = {32767, -32768, -32768, 32767};
+  const byte loud8[2] = {255, 0};
+  const struct {
+    float volume;
+    int factor;
+  } cases[] = {{1.0f, 256}, {256.0f, 256}, {1e9f, 256}, {0.5f, 128}, {-3.0f, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.volume);
+    s_soundtime = 0;
+    s_rawend = 0;
+    S_RawSamples(2, 22050, 2, 2, reinterpret_cast<const byte*>(loud), c.volume, 1);
+    // A second track added over the first, as a cross-fade does.
+    s_rawend = 0;
+    S_RawSamples(2, 22050, 2, 2, reinterpret_cast<const byte*>(loud), c.volume, 0);
+    EXPECT_EQ(s_rawsamples[0].left, 2 * c.factor * 32767);
+    EXPECT_EQ(s_rawsamples[0].right, 2 * c.factor * -32768);
+    S_RawSamples(2, 22050, 1, 1, loud8, c.volume, 1);
+    EXPECT_EQ(s_rawsamples[2].left, c.factor * 256 * 127);
+    EXPECT_EQ(s_rawsamples[3].right, c.factor * 256 * -128);
+    s_paintedtime = 0;
+    S_PaintChannels(4);
+    EXPECT_EQ(Left(0), c.factor ? 32767 : 0);
+    EXPECT_EQ(Right(0), c.factor ? -32768 : 0);
+  }
 }
 
 }  // namespace
