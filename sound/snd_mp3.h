@@ -68,6 +68,9 @@ struct MP3STREAM {
 static_assert(std::is_trivially_copyable_v<MP3STREAM>);
 
 // ---- the decoder kit ----
+// The length of the ID3v2 tag that begins data, footer included (it may run past length);
+// 0 when there is none. Its first 10 bytes are enough.
+int MP3_ID3v2TagBytes(const byte* data, int length);
 // Finds the first frame among the first searchBytes bytes (a leading ID3v2 tag is passed
 // over): its size, or 0 when there is none; the header and its offset are filled.
 int MP3Kit_FindFirstFrame(const byte* data, int length, int searchBytes, mp3FrameHeader_t* h,

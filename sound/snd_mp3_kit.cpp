@@ -41,15 +41,6 @@ bool FrameStartsStream(const byte* data, int length, int pos, const mp3FrameHead
   return MP3_ParseFrameHeader(data + next, length - next, &n) && SameFormat(h, n);
 }
 
-int ID3v2Length(const byte* data, int length) {
-  if (length < 10 || memcmp(data, "ID3", 3) != 0) return 0;
-  for (int i = 6; i < 10; i++)
-    if (data[i] & 0x80) return 0;
-  const int size = (data[6] << 21) | (data[7] << 14) | (data[8] << 7) | data[9];
-  const int total = 10 + size + ((data[5] & 0x10) ? 10 : 0);
-  return total <= length ? total : 0;
-}
-
 mpg123_handle* NewHandle(const mp3Decoder_t& k) {
   static const bool ready = mpg123_init() == MPG123_OK;
   if (!ready) return nullptr;
@@ -169,11 +160,20 @@ int MP3_ParseFrameHeader(const byte* p, int avail, mp3FrameHeader_t* h) {
   return r.frameBytes;
 }
 
+int MP3_ID3v2TagBytes(const byte* data, int length) {
+  if (!data || length < 10 || memcmp(data, "ID3", 3) != 0) return 0;
+  for (int i = 6; i < 10; i++)
+    if (data[i] & 0x80) return 0;
+  const int size = (data[6] << 21) | (data[7] << 14) | (data[8] << 7) | data[9];
+  return 10 + size + ((data[5] & 0x10) ? 10 : 0);
+}
+
 int MP3Kit_FindFirstFrame(const byte* data, int length, int searchBytes, mp3FrameHeader_t* h,
                           int* offset) {
   if (!data || length < 4) return 0;
   if (searchBytes > length) searchBytes = length;
-  for (int pos = ID3v2Length(data, length); pos < searchBytes && pos <= length - 4; pos++) {
+  const int tag = MP3_ID3v2TagBytes(data, length);
+  for (int pos = tag <= length ? tag : 0; pos < searchBytes && pos <= length - 4; pos++) {
     mp3FrameHeader_t c;
     if (data[pos] != 0xFF || !MP3_ParseFrameHeader(data + pos, length - pos, &c)) continue;
     if (!FrameStartsStream(data, length, pos, c)) continue;

@@ -45,6 +45,17 @@ void ForgetFadeCopy() {
   fade.pLoadedData = nullptr;
 }
 
+// Leaves the file just past a leading ID3v2 tag that it holds whole, or at its start; the
+// offset it left it at.
+int SkipLeadingTag(MusicInfo_t* m) {
+  byte head[10];
+  const int got = FS_Read(head, sizeof(head), m->hFile);
+  const int tag = MP3_ID3v2TagBytes(head, got);
+  const int to = tag > 0 && tag < m->iFileLength ? tag : 0;
+  FS_Seek(m->hFile, to, FS_SEEK_SET);
+  return to;
+}
+
 int OpenMp3Track(MusicInfo_t* m, qboolean bCache, const char* name) {
   if (m->pLoadedData) {
     m->hFile = MUSIC_HFILE_IN_MEMORY;
@@ -69,25 +80,37 @@ int OpenMp3Track(MusicInfo_t* m, qboolean bCache, const char* name) {
     data = m->pLoadedData;
     checkLength = m->iFileLength;
   } else {
+    // A tag before the first frame (cover art makes it long) is passed over on disk, so the
+    // check and the window start at the track's frames.
+    const int skip = SkipLeadingTag(m);
+    m->iStreamWindowStart = m->iStreamWindowEnd = skip;
     for (;;) {
-      const int got = FS_Read(m->byStreamWindow + m->iStreamWindowEnd, MUSIC_READ_CHUNK, m->hFile);
+      const int held = m->iStreamWindowEnd - skip;
+      const int got = FS_Read(m->byStreamWindow + held, MUSIC_READ_CHUNK, m->hFile);
       if (got > 0) m->iStreamWindowEnd += got;
-      if (got < MUSIC_READ_CHUNK || m->iStreamWindowEnd > 8191) break;
+      if (got < MUSIC_READ_CHUNK || m->iStreamWindowEnd - skip > 8191) break;
     }
     data = m->byStreamWindow;
-    checkLength = std::min(m->iStreamWindowEnd, 8192);
+    checkLength = std::min(m->iStreamWindowEnd - skip, 8192);
   }
   if (!MP3_IsValid(name, data, checkLength, qtrue)) {
     CloseTrackFile(m);
     return 0;
   }
   memset(&m->tMP3StreamHeader, 0, sizeof(m->tMP3StreamHeader));
-  const int held = bCache ? m->iFileLength : m->iStreamWindowEnd;
+  const int held = bCache ? m->iFileLength : m->iStreamWindowEnd - m->iStreamWindowStart;
   if (const char* e = C_MP3Stream_DecodeInit(&m->tMP3StreamHeader, data, m->iFileLength, dma.speed,
                                              16, qtrue, held)) {
     Com_Printf("^1Error streaming file %s: %s\n", name, e);
     CloseTrackFile(m);
     return 0;
+  }
+  if (!bCache && m->iStreamWindowStart) {
+    // The stream counts file offsets; the window's first byte lies past the tag.
+    MP3STREAM& s = m->tMP3StreamHeader;
+    s.iSourcePos += m->iStreamWindowStart;
+    s.iRestartSourcePos = s.iSourcePos;
+    MP3Stream_SetSourceWindow(&s, m->byStreamWindow, m->iStreamWindowStart, held);
   }
   memset(&m->sfxMP3, 0, sizeof(m->sfxMP3));
   m->sfxMP3.eCompression = SFXC_MP3;

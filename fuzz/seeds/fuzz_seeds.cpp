@@ -120,7 +120,9 @@ bool Mp3Seeds(const fs::path& root) {
          Seed(root, "mp3_decode", "stereo.mp3", std::string(1, '\x3c') + stereo + tag) &&
          Seed(root, "mp3_decode", "silent.mp3", std::string(1, '\x08') + SilentMp3Frames(12, true)) &&
          Seed(root, "music_track", "stereo.mp3", std::string(1, '\x00') + stereo + tag) &&
-         Seed(root, "music_track", "stereo44.mp3", std::string(1, '\x02') + stereo);
+         Seed(root, "music_track", "stereo44.mp3", std::string(1, '\x02') + stereo) &&
+         Seed(root, "mp3_decode", "cover_art.mp3", std::string(1, '\x3c') + Id3v2PictureTag(9000) + stereo) &&
+         Seed(root, "music_track", "cover_art.mp3", std::string(1, '\x00') + Id3v2PictureTag(9000) + stereo);
 }
 
 }  // namespace

@@ -157,6 +157,28 @@ TEST_F(MusicTest, AnExplicitIntroPlaysFromDiskThenItsLoopRepeats) {
   EXPECT_NE(info.find("Background file: music/loop.mp3\n"), std::string::npos) << info;
 }
 
+// A track streamed from disk after an ID3v2 tag plays as mpg123 decodes it, the tag passed
+// over whether it fits in the start the opener checks or, holding cover art, runs far past it.
+TEST_F(MusicTest, ALeadingTagOfAnyLengthIsPassedOver) {
+  const Piece piece = Tone("music/plain.mp3", 1.0, 1.0);
+  const std::string plain = tree.Read("baseroot/base/music/plain.mp3");
+  for (int pictureBytes : {500, 9000, 60000}) {
+    SCOPED_TRACE(pictureBytes);
+    WriteBase("music/tagged.mp3", Id3v2PictureTag(pictureBytes) + plain);
+    S_StopBackgroundTrack();
+    S_ResetSoundTime();
+    FakeOutput::position = 0;
+    heard.clear();
+    fedVolume.clear();
+    const std::string out = CapturePrints([] { S_StartBackgroundTrack("music/tagged", "", 0); });
+    EXPECT_EQ(out, "");
+    ASSERT_NE(tMusic_Info[eMusic_Explicit].hFile, 0);
+    while (s_soundtime < static_cast<int>(piece.size())) RunFrame();
+    const int first = heard.begin()->first;
+    EXPECT_TRUE(HeardAt(first, piece, first, piece.size() - first)) << mismatch;
+  }
+}
+
 // The smoothed volume moves half way to the asked volume each frame; at 0 it halves until it
 // is 0, the track going on inaudibly until then and standing still after, until it rises.
 TEST_F(MusicTest, TheSmoothedVolumeHalvesToSilenceAndTheTrackThenWaits) {

@@ -83,3 +83,22 @@ std::string Id3v1Tag(const std::string& title, const std::string& artist, const 
   tag[127] = static_cast<char>(genre);
   return tag;
 }
+
+std::string Id3v2PictureTag(int pictureBytes) {
+  std::string picture = "\xFF\xD8\xFF\xE0";
+  for (uint32_t x = 12345; static_cast<int>(picture.size()) < pictureBytes;) {
+    x = x * 1103515245u + 12345u;
+    picture.push_back(static_cast<char>(x >> 24));
+    // A Layer III frame header every so often, which a frame search must not take.
+    if (picture.size() % 997 == 0) picture += "\xFF\xFB\x90\x00";
+  }
+  picture.resize(static_cast<size_t>(pictureBytes));
+  const std::string body = std::string("\0image/jpeg\0\x03\0", 14) + picture;
+  auto be32 = [](uint32_t v, int shift) {
+    std::string out;
+    for (int i = 3; i >= 0; i--) out.push_back(static_cast<char>((v >> (i * shift)) & ((1u << shift) - 1)));
+    return out;
+  };
+  const std::string frame = "APIC" + be32(static_cast<uint32_t>(body.size()), 8) + std::string(2, '\0') + body;
+  return std::string("ID3\x03\0\0", 6) + be32(static_cast<uint32_t>(frame.size()), 7) + frame;
+}

@@ -31,3 +31,8 @@ std::string SilentMp3Frames(int count, bool stereo, int kbps = 128, bool padded 
 // A 128-byte ID3v1 tag: "TAG", the fields at their offsets, zero padded, genre last.
 std::string Id3v1Tag(const std::string& title, const std::string& artist, const std::string& album,
                      const std::string& year, const std::string& comment, unsigned char genre = 0);
+
+// An ID3v2.3 tag holding one picture frame ("APIC", a JPEG of pictureBytes bytes, as cover
+// art is): its 10-byte header with the syncsafe size, then the frame. The picture's bytes
+// hold frame-sync patterns, as compressed images do.
+std::string Id3v2PictureTag(int pictureBytes);
