@@ -32,8 +32,9 @@ int FindInHash(const char* name) {
 
 enum class LodResult { Missing, Loaded, Failed };
 
-// Loads one level-of-detail file into the model; a skeletal file goes to its loader.
-LodResult LoadModelFile(model_t* mod, const char* fileName, int lod) {
+// Loads one level-of-detail file into the model; a skeletal file goes to its loader unless the
+// file must be an MD3 (a level of an MD3 model).
+LodResult LoadModelFile(model_t* mod, const char* fileName, int lod, bool md3Only) {
   void* buffer = nullptr;
   int length = 0;
   qboolean cached = qfalse;
@@ -46,7 +47,12 @@ LodResult LoadModelFile(model_t* mod, const char* fileName, int lod) {
   // inHostOrder: the bytes are the cache's (already prepared, or adopted during the load).
   int inHostOrder = cached ? 1 : 0;
   bool ok = false;
-  if (ident == MDXA_IDENT || ident == MDXM_IDENT) {
+  const bool skeletal = ident == MDXA_IDENT || ident == MDXM_IDENT;
+  if (md3Only && skeletal) {
+    // Its slot would be counted with no MD3 image in it.
+    ri.Printf(PRINT_WARNING, "RE_RegisterModel: %s is not an MD3 model, refused as level of detail %d of %s\n",
+              fileName, lod, mod->name);
+  } else if (skeletal) {
     const t2LoadResult_t result = ident == MDXA_IDENT ? R_LoadMDXA(buffer, length, fileName, inHostOrder)
                                                       : R_LoadMDXM(buffer, length, fileName, inHostOrder);
     if (result.ok) {
@@ -109,7 +115,8 @@ qhandle_t RegisterModelActual(const char* name) {
       if (char* dot = std::strrchr(stem, '.')) *dot = '\0';
       Com_sprintf(fileName, sizeof(fileName), "%s_%d.md3", stem, lod);
     }
-    const LodResult result = LoadModelFile(mod, fileName, lod);
+    // Below a level that loaded, or above the first, a level's file can only be an MD3.
+    const LodResult result = LoadModelFile(mod, fileName, lod, isMd3 && (lod > 0 || loaded >= 0));
     if (result == LodResult::Missing) {
       if (loaded >= 0) {
         mod->modelType = MOD_BAD;

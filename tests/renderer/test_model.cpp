@@ -4,6 +4,7 @@
 
 #include "renderer/tr_model.h"
 #include "support/md3_builder.h"
+#include "support/skeletal_builder.h"
 #include "tests/renderer/test_tr_fixture.h"
 
 namespace {
@@ -52,6 +53,53 @@ TEST_F(Models, LevelsOfDetailFollowTheBias) {
   EXPECT_EQ(biased->md3Lods[0], biased->md3Lods[1]);
   EXPECT_EQ(biased->md3Lods[1]->numFrames, 2);
   Cvar_Set("r_lodbias", "0");
+}
+
+TEST_F(Models, ALevelFileThatIsNotAnMd3IsRefusedNeverCounted) {
+  const std::string skeleton = Chain3Skeleton().Bytes();
+  const struct {
+    const char* what;
+    std::string files[3];  // levels 0 to 2; empty: no file
+    int lodCount;          // 0: the model fails
+    int frames[3];         // the image in each slot, told apart by its frames
+    int refused;           // the level whose file is refused
+  } cases[] = {
+      {"the coarsest, with nothing before it", {Level(1), Level(2), skeleton}, 0, {}, 2},
+      {"the middle", {Level(1), skeleton, Level(3)}, 3, {3, 3, 3}, 1},
+      {"the finest, which the model cannot do without", {skeleton, Level(2), Level(3)}, 0, {}, 0},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string stem = "models/s" + std::to_string(n++) + "/m";
+    AddFile(stem + ".md3", c.files[0]);
+    AddFile(stem + "_1.md3", c.files[1]);
+    AddFile(stem + "_2.md3", c.files[2]);
+    const size_t warned = Warnings().size();
+    const qhandle_t h = re->RegisterModel((stem + ".md3").c_str());
+    const std::string refused = stem + (c.refused ? "_" + std::to_string(c.refused) : "") + ".md3";
+    EXPECT_NE(Warnings().find("RE_RegisterModel: " + refused + " is not an MD3 model, refused as level of detail",
+                              warned),
+              std::string::npos)
+        << Warnings().substr(warned);
+    if (!c.lodCount) {
+      EXPECT_EQ(h, 0);
+      continue;
+    }
+    ASSERT_GT(h, 0);
+    const model_t* mod = Model(h);
+    EXPECT_EQ(mod->modelType, MOD_MESH);
+    EXPECT_EQ(mod->skeletalAnim, nullptr);
+    EXPECT_EQ(mod->lodCount, c.lodCount);
+    for (int lod = 0; lod < mod->lodCount; lod++) {
+      ASSERT_NE(mod->md3Lods[lod], nullptr) << lod;
+      EXPECT_EQ(mod->md3Lods[lod]->numFrames, c.frames[lod]) << lod;
+    }
+  }
+  // Alone, a skeleton under an MD3 name is still the skeleton.
+  AddFile("models/alone.md3", skeleton);
+  EXPECT_EQ(Model(re->RegisterModel("models/alone.md3"))->modelType, MOD_MDXA);
+  gbInsideRegisterModel = qfalse;
 }
 
 TEST_F(Models, AMissingMiddleLevelIsADropError) {
