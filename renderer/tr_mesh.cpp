@@ -35,11 +35,15 @@ int SphereCull(const md3Frame_t* frame) {
   return cull;
 }
 
-int CullModel(const md3Header_t* md3, const trRefEntity_t* ent) {
-  const md3Frame_t* newFrame = FrameOf(md3, ent->entity.frame);
-  const md3Frame_t* oldFrame = FrameOf(md3, ent->entity.oldFrame);
+// The levels of detail of one model need not have as many frames as the finest: a coarser
+// level stands on its last frame for the frames it lacks, as its surfaces are drawn.
+int LevelFrame(const md3Header_t* md3, int frame) { return frame < md3->numFrames ? frame : md3->numFrames - 1; }
+
+int CullModel(const md3Header_t* md3, const trRefEntity_t* ent, int frame, int oldFrameNum) {
+  const md3Frame_t* newFrame = FrameOf(md3, frame);
+  const md3Frame_t* oldFrame = FrameOf(md3, oldFrameNum);
   if (!ent->entity.scaledAxes) {
-    if (ent->entity.frame == ent->entity.oldFrame) {
+    if (frame == oldFrameNum) {
       const int cull = SphereCull(newFrame);
       if (cull != CULL_CROSSING) return cull;
     } else {
@@ -60,10 +64,10 @@ int CullModel(const md3Header_t* md3, const trRefEntity_t* ent) {
   return cull;
 }
 
-int FogOf(const md3Header_t* md3, const trRefEntity_t* ent) {
+int FogOf(const md3Header_t* md3, const trRefEntity_t* ent, int frameNum) {
   if (tr.refdef.viewFlags & VIEWFLAG_NO_WORLD) return 0;
   if (tr.refdef.gogglesActive) return tr.world ? tr.world->numFogs : 0;
-  const md3Frame_t* frame = FrameOf(md3, ent->entity.frame);
+  const md3Frame_t* frame = FrameOf(md3, frameNum);
   vec3_t bounds[2];
   for (int i = 0; i < 3; i++) {
     const float centre = frame->localOrigin[i] + ent->entity.origin[i];
@@ -110,11 +114,12 @@ void R_AddMD3Surfaces(trRefEntity_t* ent) {
   }
 
   const md3Header_t* md3 = mod->md3Lods[LodOf(ent, mod)];
-  if (CullModel(md3, ent) == CULL_OUTSIDE) return;
+  const int frame = LevelFrame(md3, e.frame), oldFrame = LevelFrame(md3, e.oldFrame);
+  if (CullModel(md3, ent, frame, oldFrame) == CULL_OUTSIDE) return;
 
   const int shadows = r_shadows ? r_shadows->integer : 0;
   if (!personalModel || shadows > 1) R_SetupEntityLighting(&tr.refdef, ent);
-  const int fogNum = FogOf(md3, ent);
+  const int fogNum = FogOf(md3, ent, frame);
 
   const byte* surfaceAt = reinterpret_cast<const byte*>(md3) + md3->ofsSurfaces;
   for (int i = 0; i < md3->numSurfaces; i++) {

@@ -229,9 +229,11 @@ void RB_SurfaceMesh(void* surface) {
   const float back = ent.frame == ent.oldFrame ? 0.0f : ent.backLerp;
   RB_CheckOverflow(md3->numVerts, 3 * md3->numTriangles);
 
-  // The model registry clamps the frames; a frame outside the file would read past it.
-  const int frame = ent.frame >= 0 && ent.frame < md3->numFrames ? ent.frame : 0;
-  const int oldFrame = ent.oldFrame >= 0 && ent.oldFrame < md3->numFrames ? ent.oldFrame : 0;
+  // The model registry checks the frames against the finest level; a coarser level with fewer
+  // frames stands on its last one, as the registry culled it.
+  const int last = md3->numFrames - 1;
+  const int frame = ent.frame < 0 ? 0 : (ent.frame > last ? last : ent.frame);
+  const int oldFrame = ent.oldFrame < 0 ? 0 : (ent.oldFrame > last ? last : ent.oldFrame);
   const byte* base = reinterpret_cast<const byte*>(md3);
   const md3XyzNormal_t* verts = reinterpret_cast<const md3XyzNormal_t*>(base + md3->ofsXyzNormals);
   const md3XyzNormal_t* newXyz = verts + frame * md3->numVerts;

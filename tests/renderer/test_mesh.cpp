@@ -4,6 +4,7 @@
 
 #include "renderer/tr_model.h"
 #include "support/md3_builder.h"
+#include "support/skeletal_builder.h"
 #include "tests/renderer/test_tr_fixture.h"
 
 namespace {
@@ -48,6 +49,14 @@ class Meshes : public RendererTest {
       shaders.push_back(tr.sortedShaders[(backEndData->drawSurfs[i].sort >> 18) & (MAX_SHADERS - 1)]);
     }
     return shaders;
+  }
+  // Behind the eye the projected size is 0, so the bias alone picks the level: the surface drawn
+  // at that level (nullptr for none) and the count of draw surfaces.
+  const md3Surface_t* DrawnAtLevel(const refEntity_t& ent, int bias, size_t* drawn) {
+    Cvar_Set("r_lodbias", std::to_string(bias).c_str());
+    *drawn = Render(ent).size();
+    Cvar_Set("r_lodbias", "0");
+    return *drawn ? DrawnSurface() : nullptr;
   }
   const md3Surface_t* DrawnSurface(int i = 0) const {
     return reinterpret_cast<const md3Surface_t*>(backEndData->drawSurfs[first + i].surface);
@@ -125,6 +134,54 @@ TEST_F(Meshes, DistantModelsUseCoarserLevels) {
   Render(Entity(4000));
   EXPECT_EQ(DrawnSurface(), SurfaceOfLevel(0));
   Cvar_Set("r_lodbias", "0");
+}
+
+// A model of `frames` frames whose every frame lies 8000 units ahead of its entity along x: an
+// entity behind the eye draws it ahead, and a frame read from outside the frame table (bounds of
+// zero size at the entity's origin) is culled.
+std::string AheadModel(int frames) {
+  Md3Builder b = SquareModel(frames);
+  for (Md3BuildFrame& f : b.frames) {
+    f.localOrigin = {8000, 0, 0};
+    f.radius = 32;
+    f.mins = {7984, -16, -16};
+    f.maxs = {8016, 16, 16};
+  }
+  return b.Bytes();
+}
+
+TEST_F(Meshes, EachLevelOfDetailReadsOnlyTheFramesItHas) {
+  // As a published player model's legs: 210 frames, then 206 and 220 at the coarser levels.
+  AddFile("models/p/lower.md3", AheadModel(210));
+  AddFile("models/p/lower_1.md3", AheadModel(206));
+  AddFile("models/p/lower_2.md3", AheadModel(220));
+  model = re->RegisterModel("models/p/lower.md3");
+  ASSERT_EQ(R_GetModelByHandle(model)->lodCount, 3);
+  for (int lod = 0; lod < 3; lod++) {
+    SCOPED_TRACE(lod);
+    refEntity_t ent = Entity(-4000);
+    ent.frame = 209;
+    ent.oldFrame = 208;
+    ent.backLerp = 0.5f;
+    const size_t printed = fakeri::Printed(PRINT_ALL).size();
+    size_t drawn = 0;
+    EXPECT_EQ(DrawnAtLevel(ent, lod, &drawn), SurfaceOfLevel(lod));
+    EXPECT_EQ(drawn, 1u);
+    EXPECT_EQ(fakeri::Printed(PRINT_ALL).find("no such frame", printed), std::string::npos);
+  }
+}
+
+TEST_F(Meshes, ALevelFileThatIsNotAnMd3LeavesNoEmptySlot) {
+  AddFile("models/k/m.md3", AheadModel(1));
+  AddFile("models/k/m_1.md3", Chain3Skeleton().Bytes());
+  AddFile("models/k/m_2.md3", AheadModel(3));
+  model = re->RegisterModel("models/k/m.md3");
+  ASSERT_GT(model, 0);
+  for (int lod = 0; lod < 3; lod++) {
+    size_t drawn = 0;
+    EXPECT_EQ(DrawnAtLevel(Entity(-4000), lod, &drawn), SurfaceOfLevel(2)) << lod;
+    EXPECT_EQ(drawn, 1u) << lod;
+  }
 }
 
 TEST_F(Meshes, ShadowSurfacesFollowTheShadowSetting) {

@@ -357,6 +357,18 @@ TEST_F(Surfaces, Md3MeshesInterpolateBetweenTheirFrames) {
   EXPECT_NEAR(tess.normal[0][0], 0.75f / std::sqrt(0.625f), 1e-2);
   EXPECT_NEAR(tess.normal[0][2], 0.25f / std::sqrt(0.625f), 1e-2);
   EXPECT_NEAR(VectorLength(tess.normal[0]), 1, 1e-4);
+
+  // A coarser level with fewer frames than the entity's stands on its last frame.
+  const struct {
+    int frame;
+    float x;
+  } beyond[] = {{7, 3}, {2, 3}, {-1, 1}};
+  for (const auto& c : beyond) {
+    ent.entity.frame = ent.entity.oldFrame = c.frame;
+    Fill(0, 0);
+    Tessellate(md3.Record());
+    EXPECT_FLOAT_EQ(tess.xyz[0][0], c.x) << c.frame;
+  }
 }
 
 TEST_F(Surfaces, FlaresFaceTheEyeAndShrinkNear) {
