@@ -20,8 +20,9 @@ int LodOf(const trRefEntity_t* ent, const model_t* mod) {
   int lod = 0;
   if (projected != 0) {
     const float scale = r_lodscale ? r_lodscale->value : 10;
-    lod = static_cast<int>(mod->lodCount * (1.0f - projected * scale));
-    lod = lod < 0 ? 0 : (lod > mod->lodCount - 1 ? mod->lodCount - 1 : lod);
+    const float level = mod->lodCount * (1.0f - projected * scale);
+    // Limited before it becomes an integer: a size that is not a number takes the finest level.
+    lod = !(level >= 0) ? 0 : (level >= mod->lodCount - 1 ? mod->lodCount - 1 : static_cast<int>(level));
   }
   lod += r_lodbias ? r_lodbias->integer : 0;
   return lod < 0 ? 0 : (lod > mod->lodCount - 1 ? mod->lodCount - 1 : lod);

@@ -2,6 +2,8 @@
 // level of detail by distance and the shadow surfaces.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "renderer/tr_model.h"
 #include "support/md3_builder.h"
 #include "support/skeletal_builder.h"
@@ -182,6 +184,17 @@ TEST_F(Meshes, ALevelFileThatIsNotAnMd3LeavesNoEmptySlot) {
     EXPECT_EQ(DrawnAtLevel(Entity(-4000), lod, &drawn), SurfaceOfLevel(2)) << lod;
     EXPECT_EQ(drawn, 1u) << lod;
   }
+}
+
+TEST_F(Meshes, ASizeThatIsNotANumberTakesTheFinestLevel) {
+  Md3Builder finest = SquareModel(1);
+  finest.frames[0].maxs = {std::nanf(""), 0, 0};
+  AddFile("models/n.md3", finest.Bytes());
+  AddFile("models/n_1.md3", SquareModel(1).Bytes());
+  AddFile("models/n_2.md3", SquareModel(1).Bytes());
+  model = re->RegisterModel("models/n.md3");
+  ASSERT_EQ(Render(Entity(4000)).size(), 1u);  // far enough for the coarsest, were its size known
+  EXPECT_EQ(DrawnSurface(), SurfaceOfLevel(0));
 }
 
 TEST_F(Meshes, ShadowSurfacesFollowTheShadowSetting) {
