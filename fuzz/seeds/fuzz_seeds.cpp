@@ -163,6 +163,12 @@ int main(int argc, char** argv) {
       Seed(root, "r_bsp_load", "patch.bsp", PatchLevel().Bytes()) &&
       Seed(root, "savegame", "seed.sav", Savegame()) &&
       Seed(root, "model_md3", "square.md3", SquareModel(3).Bytes()) &&
+      Seed(root, "model_md3", "levels_of_other_frames.lods",
+           Md3LevelSet(SquareModel(6).Bytes(), SquareModel(4).Bytes(), SquareModel(9).Bytes())) &&
+      Seed(root, "model_md3", "level_a_skeleton.lods",
+           Md3LevelSet(SquareModel(3).Bytes(), Chain3Skeleton().Bytes(), SquareModel(2).Bytes())) &&
+      Seed(root, "model_md3", "coarsest_a_skeleton.lods",
+           Md3LevelSet(SquareModel(3).Bytes(), SquareModel(2).Bytes(), Chain3Skeleton().Bytes())) &&
       Seed(root, "weather_cache", "two_zones.weather", WeatherCacheSeed()) &&
       Seed(root, "weather_commands", "storm.txt",
            "zone (-512 -512 0) (512 512 512)\nwindzone ( 0 0 0 ) ( 256 256 256 ) ( 0 400 0 )\nconstantwind (10 -20 0)\n"

@@ -62,6 +62,15 @@ std::string SurfaceBytes(const Md3BuildSurface& s) {
 
 }  // namespace
 
+std::string Md3LevelSet(const std::string& level0, const std::string& level1, const std::string& level2) {
+  std::string out = "LODS";
+  for (const std::string* file : {&level0, &level1, &level2}) {
+    PutLE32(out, static_cast<int32_t>(file->size()));
+    out += *file;
+  }
+  return out;
+}
+
 void PatchLE32(std::string& bytes, size_t at, int32_t value) {
   std::string le;
   PutLE32(le, value);

@@ -52,5 +52,9 @@ Md3Builder SquareModel(int frames = 1, float size = 16, float rise = 0, const st
 // texture corners.
 Md3Builder CubeModel(float size, const std::string& shader);
 
+// The MD3 fuzz target's input for a model with level-of-detail files: "LODS", then for levels
+// 0 to 2 a little-endian int32 length and that many bytes (length 0: no file).
+std::string Md3LevelSet(const std::string& level0, const std::string& level1, const std::string& level2);
+
 // Overwrites a little-endian int32 at an offset.
 void PatchLE32(std::string& bytes, size_t at, int32_t value);
