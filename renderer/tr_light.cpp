@@ -23,6 +23,48 @@ void NormalizeIfLong(vec3_t v) {
   if (len > 0.0001f) VectorScale(v, 1.0f / len, v);
 }
 
+// The light-grid display: at a grid point that lit the sample, an axis model along its light,
+// a sprite in its ambient colour sized by its weight, and a line toward its light in its
+// directed colour. One record is filled in turn for the three.
+void AddGridPointDisplay(const vec3_t point, const vec3_t direction, const byte* rec, float weight) {
+  refEntity_t display{};
+  display.reType = REFENT_MODEL;
+  VectorCopy(point, display.origin);
+  vec3_t angles, right;
+  vectoangles(direction, angles);
+  AngleVectors(angles, display.axis[0], right, display.axis[2]);
+  VectorNegate(right, display.axis[1]);
+  RE_AddRefEntityToScene(&display);
+
+  display.reType = REFENT_SPRITE;
+  display.renderFlags = REFFX_SHORT_DEPTH;
+  display.shader = RE_RegisterShader("gfx/misc/debugAmbient");
+  display.color[0] = rec[0], display.color[1] = rec[1], display.color[2] = rec[2], display.color[3] = 255;
+  display.radius = weight * 50 + 2;
+  display.rotation = 0;
+  RE_AddRefEntityToScene(&display);
+
+  display.reType = REFENT_LINE;
+  display.shader = RE_RegisterShader("gfx/misc/debugArrow");
+  display.color[0] = rec[12], display.color[1] = rec[13], display.color[2] = rec[14], display.color[3] = 255;
+  VectorCopy(point, display.oldOrigin);
+  VectorMA(point, -255 * weight - 2, direction, display.origin);
+  display.radius = 1.5f;
+  RE_AddRefEntityToScene(&display);
+}
+
+// Samples the grid at a point for an entity of this model (-1 shows the grid points it used
+// while r_debuglight is set).
+void SampleGrid(const vec3_t point, qhandle_t model, vec3_t ambientLight, vec3_t directedLight, vec3_t lightDir) {
+  trRefEntity_t ent{};
+  VectorCopy(point, ent.entity.origin);
+  ent.entity.model = model;
+  R_SetupEntityLightingGrid(&ent);
+  VectorCopy(ent.ambientLight, ambientLight);
+  VectorCopy(ent.directedLight, directedLight);
+  VectorCopy(ent.lightDirection, lightDir);
+}
+
 }  // namespace
 
 void R_SetupEntityLightingGrid(trRefEntity_t* ent) {
@@ -54,11 +96,15 @@ void R_SetupEntityLightingGrid(trRefEntity_t* ent) {
   float totalFactor = 0;
   const int64_t step[3] = {1, w->gridCounts[0], static_cast<int64_t>(w->gridCounts[0]) * w->gridCounts[1]};
   const int64_t base = pos[0] * step[0] + pos[1] * step[1] + pos[2] * step[2];
+  const bool showPoints = r_debugLight->integer && ent->entity.model == -1;
 
   for (int i = 0; i < 8; i++) {
     float factor = 1;
     int64_t cell = base;
+    vec3_t gridPoint;
     for (int k = 0; k < 3; k++) {
+      const int corner = pos[k] + ((i >> k) & 1);
+      gridPoint[k] = w->gridOrigin[k] + corner * w->gridCellSize[k];
       if (i & (1 << k)) {
         factor *= frac[k];
         cell += step[k];
@@ -88,6 +134,7 @@ void R_SetupEntityLightingGrid(trRefEntity_t* ent) {
     normal[1] = tr.sinTable[lng] * tr.sinTable[lat];
     normal[2] = tr.sinTable[(lat + 256) & (FUNCTABLE_SIZE - 1)];
     VectorMA(direction, factor, normal, direction);
+    if (showPoints) AddGridPointDisplay(gridPoint, normal, rec, factor);
   }
 
   // With corners missing, the ones that count stand in for the whole.
@@ -154,17 +201,16 @@ void R_SetupEntityLighting(const trRefdef_t* refdef, trRefEntity_t* ent) {
 
 int R_LightForPoint(const vec3_t point, vec3_t ambientLight, vec3_t directedLight, vec3_t lightDir) {
   if (!tr.world || !tr.world->gridPoints) return 0;
-  trRefEntity_t ent{};
-  VectorCopy(point, ent.entity.origin);
-  R_SetupEntityLightingGrid(&ent);
-  VectorCopy(ent.ambientLight, ambientLight);
-  VectorCopy(ent.directedLight, directedLight);
-  VectorCopy(ent.lightDirection, lightDir);
+  SampleGrid(point, 0, ambientLight, directedLight, lightDir);
   return 1;
 }
 
 qboolean RE_GetLighting(const vec3_t point, vec3_t ambientLight, vec3_t directedLight, vec3_t lightDir) {
-  if (R_LightForPoint(point, ambientLight, directedLight, lightDir)) return qtrue;
-  SetWhite(ambientLight, directedLight, lightDir);
-  return qfalse;
+  if (!tr.world || !tr.world->gridPoints) {
+    SetWhite(ambientLight, directedLight, lightDir);
+    return qfalse;
+  }
+  // 666 in the ambient colour on entry asks for the grid points to be shown.
+  SampleGrid(point, ambientLight[0] == 666 ? -1 : 0, ambientLight, directedLight, lightDir);
+  return qtrue;
 }

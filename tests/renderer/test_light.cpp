@@ -2,6 +2,7 @@
 // points, skipped and missing corners, the grid's ends, light styles, the minimum light,
 // dynamic lights and the lighting query.
 #include <cmath>
+#include <vector>
 
 #include "renderer/tr_world.h"
 #include "support/level_builder.h"
@@ -186,6 +187,84 @@ TEST_F(Light, TheLightingQueryAnswersFromTheGridOrWhite) {
   vec3_t mixed = {sine[256] * sine[256], 0, sine[512] + 1};
   VectorNormalize(mixed);
   ExpectVec(direction, mixed[0], 0, mixed[2], "world space");
+}
+
+TEST_F(Light, TheQueryShowsTheGridPointsItUsedWhenAsked) {
+  LoadGrid();
+  const vec3_t point = {32, 0, 0};  // half way from cell (1, 1, 0) to (2, 1, 0)
+  auto query = [&](float firstAmbient) {
+    re->ClearScene();
+    vec3_t ambient = {firstAmbient, 0, 0}, directed, direction;
+    EXPECT_EQ(re->GetLighting(point, ambient, directed, direction), qtrue);
+    ExpectVec(ambient, 27.5f, 0, 57.5f, "the answer is the same");
+    return r_numentities - r_firstSceneEntity;
+  };
+  EXPECT_EQ(query(666), 0);  // only while r_debuglight is set
+  Cvar_Set("r_debuglight", "1");
+  EXPECT_EQ(query(665), 0);
+
+  // The corners that count, in corner order: (1, 1, 0) red, (2, 1, 0) blue, (1, 1, 1) red with
+  // no weight; the dark corners are skipped.
+  ASSERT_EQ(query(666), 9);
+  const float* sine = tr.sinTable;  // the blue record's light lies a quarter turn from +z
+  const struct {
+    vec3_t at, direction;
+    byte ambient[3], directed[3];
+    float weight;
+  } points[] = {
+      {{0, 0, 0}, {0, 0, 1}, {100, 0, 0}, {0, 100, 0}, 0.5f},
+      {{64, 0, 0}, {sine[256] * sine[256], 0, sine[512]}, {0, 0, 200}, {50, 50, 50}, 0.5f},
+      {{0, 0, 64}, {0, 0, 1}, {100, 0, 0}, {0, 100, 0}, 0},
+  };
+  const qhandle_t ambientShader = re->RegisterShader("gfx/misc/debugAmbient");
+  const qhandle_t arrowShader = re->RegisterShader("gfx/misc/debugArrow");
+  const trRefEntity_t* added = &backEndData->entities[r_firstSceneEntity];
+  for (int i = 0; i < 3; i++) {
+    SCOPED_TRACE(i);
+    const auto& p = points[i];
+    const refEntity_t& model = added[3 * i].entity;
+    EXPECT_EQ(model.reType, REFENT_MODEL);
+    EXPECT_EQ(model.model, 0);
+    EXPECT_EQ(model.renderFlags, 0);
+    EXPECT_EQ(model.skeletalInstance, nullptr);
+    ExpectVec(model.origin, p.at[0], p.at[1], p.at[2], "model at the grid point");
+    ExpectVec(model.axis[0], p.direction[0], p.direction[1], p.direction[2], "model along the light");
+    vec3_t left;
+    CrossProduct(model.axis[2], model.axis[0], left);
+    ExpectVec(model.axis[1], left[0], left[1], left[2], "forward, left, up");
+
+    const refEntity_t& sprite = added[3 * i + 1].entity;
+    EXPECT_EQ(sprite.reType, REFENT_SPRITE);
+    EXPECT_EQ(sprite.renderFlags, REFFX_SHORT_DEPTH);
+    EXPECT_EQ(sprite.shader, ambientShader);
+    EXPECT_EQ(std::vector<byte>(sprite.color, sprite.color + 4),
+              (std::vector<byte>{p.ambient[0], p.ambient[1], p.ambient[2], 255}));
+    EXPECT_FLOAT_EQ(sprite.radius, p.weight * 50 + 2);
+    EXPECT_EQ(sprite.rotation, 0);
+    ExpectVec(sprite.origin, p.at[0], p.at[1], p.at[2], "sprite at the grid point");
+
+    const refEntity_t& line = added[3 * i + 2].entity;
+    EXPECT_EQ(line.reType, REFENT_LINE);
+    EXPECT_EQ(line.shader, arrowShader);
+    EXPECT_EQ(std::vector<byte>(line.color, line.color + 4),
+              (std::vector<byte>{p.directed[0], p.directed[1], p.directed[2], 255}));
+    ExpectVec(line.oldOrigin, p.at[0], p.at[1], p.at[2], "line from the grid point");
+    const float length = -255 * p.weight - 2;
+    ExpectVec(line.origin, p.at[0] + length * p.direction[0], p.at[1] + length * p.direction[1],
+              p.at[2] + length * p.direction[2], "line away from the light");
+    EXPECT_FLOAT_EQ(line.radius, 1.5f);
+  }
+
+  // Lighting an entity never shows the grid, nor does the other query.
+  re->ClearScene();
+  trRefdef_t scene{};
+  trRefEntity_t ent{};
+  VectorCopy(point, ent.entity.origin);
+  R_SetupEntityLighting(&scene, &ent);
+  vec3_t ambient = {666, 0, 0}, directed, direction;
+  R_LightForPoint(point, ambient, directed, direction);
+  EXPECT_EQ(r_numentities - r_firstSceneEntity, 0);
+  Cvar_Set("r_debuglight", "0");
 }
 
 }  // namespace
