@@ -338,6 +338,10 @@ void CL_Disconnect() {
   S_ClearSoundBuffer();
 
   if (cls.state >= CONN_CONNECTED) {
+    // With the ring full the oldest command not yet acknowledged gives its place to the
+    // farewell: an overflow raised here, often inside the recovery from another error, would
+    // end the program, and the server, which takes a gap in the numbers, still hears it.
+    if (clc.reliableSequence - clc.reliableAcknowledge >= MAX_RELIABLE_COMMANDS) clc.reliableAcknowledge++;
     CL_AddReliableCommand("disconnect");
     CL_WritePacket();
     CL_WritePacket();

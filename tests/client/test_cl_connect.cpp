@@ -308,6 +308,65 @@ TEST_F(ConnectTest, TheReliableRingHoldsSixtyFourAndForwardingFollowsItsRules) {
   EXPECT_EQ(Sys_TakeCapturedOutput(), "Not connected to a server.\n");
 }
 
+// Every way a game ends while the ring is full of commands the server has not acknowledged:
+// the farewell "disconnect" finds no room, yet the game ends with its message and the
+// program goes on, and a server still running hears that the client left.
+struct FullRingCase {
+  const char* trigger;
+  int level;            // of the error the frame ends with; -1 none
+  const char* printed;
+  bool serverHearsIt;   // the server still runs and gets the "disconnect"
+};
+class FullRingTest : public ConnectTest, public ::testing::WithParamInterface<FullRingCase> {};
+
+TEST_P(FullRingTest, TheGameEndsWithItsMessageAndTheProgramGoesOn) {
+  const FullRingCase& c = GetParam();
+  const std::string trigger = c.trigger;
+  EnterLevel();
+  if (trigger == "flood") {
+    std::string lines;
+    for (int i = 0; i < 70; i++) lines += "cmd say flood" + std::to_string(i) + "\n";
+    tree.Write("baseroot/base/flood.cfg", lines);
+  } else {
+    while (clc.reliableSequence - clc.reliableAcknowledge < MAX_RELIABLE_COMMANDS) {
+      CL_AddReliableCommand(va("say pending%d", clc.reliableSequence));
+    }
+  }
+  int level = -1;
+  if (trigger == "flood") {
+    Cbuf_AddText("exec flood.cfg\n");
+    level = EngineFrame();
+  } else if (trigger == "timeout") {
+    SetCvar("cl_timeout", "1");
+    for (int i = 0; i < 20 && cls.state == CONN_ACTIVE && level == -1; i++) level = EngineFrame(400, false);
+  } else if (trigger == "kick") {
+    SV_DropClient(Client(), "was kicked");
+    for (int i = 0; i < 5 && level == -1; i++) level = EngineFrame();
+  } else {
+    Cbuf_AddText("disconnect\n");
+    level = EngineFrame();
+  }
+  const std::string printed = Sys_TakeCapturedOutput();
+  EXPECT_EQ(level, c.level) << com_errorMessage;
+  EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
+  EXPECT_EQ(cls.state, CONN_DISCONNECTED);
+  if (c.serverHearsIt) {
+    LoopbackClient::DeliverToServer();
+    EXPECT_TRUE(Logged("DisconnectClient 0")) << ModuleLog();
+  }
+  // The program goes on: console commands run as before.
+  Cmd_ExecuteString("cmd say after");
+  EXPECT_EQ(Sys_TakeCapturedOutput(), "Not connected to a server.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Triggers, FullRingTest,
+    ::testing::Values(FullRingCase{"flood", ERR_DROP, "ERROR: Client command overflow\n", false},
+                      FullRingCase{"timeout", -1, "\nServer connection timed out.\n", true},
+                      FullRingCase{"kick", ERR_DISCONNECT, "", false},
+                      FullRingCase{"disconnect", ERR_DISCONNECT, "", false}),
+    [](const ::testing::TestParamInfo<FullRingCase>& info) { return std::string(info.param.trigger); });
+
 TEST_F(ConnectTest, ClientinfoShowsTheActiveStateAndShutdownRemovesTheCommands) {
   EnterLevel();
   Cmd_ExecuteString("clientinfo");

@@ -33,13 +33,14 @@ class ClTest : public SvLevelTest {
 
   // One engine frame as the core runs it: events, commands, the server, events again, the
   // client. An error is recovered from as the frame loop does; its level is returned (-1 none).
-  int EngineFrame(int msec = 50) {
+  // Without the server's part the server is silent, as a stalled one would be.
+  int EngineFrame(int msec = 50, bool server = true) {
     int level = -1;
     try {
       com_frameTime += msec;
       Com_EventLoop();
       Cbuf_Execute();
-      SV_Frame(msec, 0);
+      if (server) SV_Frame(msec, 0);
       Com_EventLoop();
       Cbuf_Execute();
       CL_Frame(msec, 0);
