@@ -267,6 +267,7 @@ void Con_CheckResize() {
     con.scaleY = 1;
     FillBlank(con.cells, CON_TEXTSIZE);
     con.writeLine = con.bottomLine = con.lineCount - 1;
+    con.writeColumn = 0;
     return;
   }
   if (width == con.columns) return;
@@ -293,8 +294,10 @@ void Con_CheckResize() {
              numChars * sizeof(unsigned short));
     }
   }
-  Con_ClearNotify();
   con.writeLine = con.bottomLine = con.lineCount - 1;
+  // The open line was cut to the new width: what follows goes on below it, not past its end.
+  if (con.writeColumn >= con.columns) Con_Linefeed();
+  Con_ClearNotify();
 }
 
 void CL_ConsolePrint(const char* txt) {

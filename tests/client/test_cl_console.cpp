@@ -88,6 +88,34 @@ TEST_F(ConsoleTest, TheBufferFollowsTheVideoWidth) {
   EXPECT_FLOAT_EQ(con.scaleX, 0.625f);
 }
 
+// A reflow narrower than the open line's write column, with and without a video mode, and
+// a print beginning with a blank after it: the line is cut to the new width and the text goes
+// on below it, inside the buffer (at 64 columns the last line ends exactly at the buffer's end).
+TEST_F(ConsoleTest, AReflowNarrowerThanTheOpenLineGoesOnBelowIt) {
+  struct Case {
+    int fromColumns, toVidWidth, toColumns;
+    std::string open;  // what the line being written holds after the reflow
+  } cases[] = {{78, 528, 64, std::string(64, 'o')}, {126, 0, 78, ""}, {126, 640, 78, std::string(78, 'o')}};
+  for (const Case& c : cases) {
+    UseWidth(c.fromColumns);
+    Com_Printf("first\n%s", std::string(c.fromColumns - 6, 'o').c_str());
+    cls.glConfig.vidWidth = c.toVidWidth;
+    Con_CheckResize();
+    ASSERT_EQ(con.columns, c.toColumns);
+    const int lines = con.lineCount;
+    Com_Printf(" tail\n");
+    EXPECT_EQ(con.lineCount, lines) << c.toColumns;
+    EXPECT_EQ(con.writeColumn, 0) << c.toColumns;
+    if (c.open.empty()) {
+      EXPECT_EQ(Last(1), (std::vector<std::string>{" tail"})) << "no video: the buffer starts blank";
+      EXPECT_EQ(con.writeLine, lines) << "nothing written past the buffer";
+    } else {
+      EXPECT_EQ(Last(3), (std::vector<std::string>{"first", c.open, " tail"})) << c.toColumns;
+      EXPECT_EQ(con.writeLine, lines + 1) << "nothing written past the buffer";
+    }
+  }
+}
+
 TEST_F(ConsoleTest, WordsWrapAndLinesBreak) {
   UseWidth(10);
   struct Case {
