@@ -31,11 +31,12 @@ struct cinSoundSink_t : roqSoundSink_t {
     S_RawSamples(count, ROQ_SAMPLE_RATE, 2, channels, reinterpret_cast<const byte*>(samples),
                  Cvar_VariableValue("s_volume"), 1);
   }
+  void StartSeparate(int sound) override { S_StartLocalSound(sound, 0); }
 };
 cinSoundSink_t cinSound;
 
 void StopSeparateSound(const cinSlot_t& slot) {
-  if (slot.soundHandle) S_CIN_StopSound(slot.soundHandle);
+  if (slot.film.separateSound) S_CIN_StopSound(slot.film.separateSound);
 }
 
 // Back to the film's first chunk, as when another slot had the decoder or the film loops.
@@ -47,8 +48,18 @@ void RestartFilm(int handle) {
     slot.film.status = FILM_ENDED;
     return;
   }
-  if (RoQ_init(&slot.film) && slot.soundHandle) S_StartLocalSound(slot.soundHandle, 0);
+  RoQ_init(&slot.film);
   slot.film.status = FILM_LOOPED;
+}
+
+// A film that ends or is stopped before its first frame closes its file and separate sound
+// and frees its slot; a full-screen one gives the client back the state it took, since no
+// frame will ever be drawn in the cinematic state.
+void CloseFrameless(cinSlot_t& slot) {
+  slot.file.Close();
+  StopSeparateSound(slot);
+  slot.name[0] = 0;
+  if (slot.fullScreen && cls.state == CONN_CINEMATIC) cls.state = slot.stateBefore;
 }
 
 // A frame in the size the renderer takes it: the frame itself, or for a film larger than the
@@ -186,7 +197,7 @@ int CIN_PlayCinematic(const char* arg0, int xpos, int ypos, int width, int heigh
   slot.pauseWhenNotRun = (bits & FILM_PAUSE_IDLE) != 0;
   slot.wallState = 1;
   film.frameWidth = film.frameHeight = 512;
-  slot.soundHandle = psAudioFile ? S_RegisterSound(psAudioFile) : 0;
+  film.separateSound = psAudioFile ? S_RegisterSound(psAudioFile) : 0;
   slot.crawlShader = 0;
   if (slot.fullScreen) {
     Con_Close();
@@ -205,10 +216,13 @@ int CIN_PlayCinematic(const char* arg0, int xpos, int ypos, int width, int heigh
     slot.name[0] = 0;
     return -1;
   }
-  if (RoQ_init(&film) && slot.soundHandle) S_StartLocalSound(slot.soundHandle, 0);
+  RoQ_init(&film);
   film.status = FILM_PLAYING;
   Com_DPrintf("trFMV::play(), playing %s\n", arg0);
-  if (slot.fullScreen) cls.state = CONN_CINEMATIC;
+  if (slot.fullScreen) {
+    slot.stateBefore = cls.state;
+    cls.state = CONN_CINEMATIC;
+  }
   Con_Close();
   if (!film.silent) s_rawend = s_soundtime;
   return handle;
@@ -220,9 +234,7 @@ int CIN_StopCinematic(int handle) {
   currentHandle = handle;
   Com_DPrintf("trFMV::stop(), closing %s\n", slot.name);
   if (!slot.film.frame) {
-    slot.file.Close();
-    slot.name[0] = 0;
-    StopSeparateSound(slot);
+    CloseFrameless(slot);
   } else if (slot.fullScreen && cls.state != CONN_CINEMATIC) {
     return slot.film.status;
   } else {
@@ -273,16 +285,14 @@ int CIN_RunCinematic(int handle) {
     return film.status;
   }
   if (film.status == FILM_ENDED) {
-    if (film.loop) {
-      RestartFilm(handle);
-    } else if (film.frame) {
-      RoQShutdown(handle);
-    } else {
+    if (!film.frame) {
       // A film that never showed a frame frees its slot too, so broken films cannot use up
-      // the sixteen.
-      slot.file.Close();
-      StopSeparateSound(slot);
-      slot.name[0] = 0;
+      // the sixteen; looping it would show nothing for ever.
+      CloseFrameless(slot);
+    } else if (film.loop) {
+      RestartFilm(handle);
+    } else {
+      RoQShutdown(handle);
     }
   }
   return film.status;

@@ -20,10 +20,10 @@ struct cinSlot_t {
   roqFileSource_t file;
   int x, y, width, height;
   int fullScreen;
+  connectionState_t stateBefore;  // the connection state a full-screen film took the client from
   int pauseWhenNotRun;
   int wallState;  // 1 while a surface film plays on; 0, -1, -2 as it runs down
   int wantedFrame;
-  sfxHandle_t soundHandle;
   qhandle_t crawlShader;
 };
 

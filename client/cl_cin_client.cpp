@@ -90,7 +90,8 @@ void PlayCinematic(const char* arg, const char* s, bool bInGame) {
     } while (!cinTable[handle].film.frame && cinTable[handle].name[0] &&
              cinTable[handle].film.status == FILM_PLAYING);
   }
-  if (bInGame) Cvar_Set("cl_paused", "1");
+  // A film that did not start, or ended before its first frame, leaves the game running.
+  if (bInGame && CIN_ValidHandle(CL_handle)) Cvar_Set("cl_paused", "1");
   CL_iPlaybackStartTime = cls.realTime;
 }
 
@@ -172,6 +173,12 @@ void SCR_RunCinematic() {
   StartPendingFilm();
   if (!CIN_ValidHandle(CL_handle)) return;
   const int status = CIN_RunCinematic(CL_handle);
+  // Ended without a frame, its slot is free already: forgotten here, it cannot be taken for
+  // the film that uses the slot next.
+  if (CIN_ValidHandle(CL_handle) && !cinTable[CL_handle].name[0]) {
+    SCR_StopCinematic(0);
+    return;
+  }
   if (ybPlayingInGameCinematic && status == FILM_IDLE && CIN_ValidHandle(CL_handle) &&
       !cinTable[CL_handle].film.hold) {
     SCR_StopCinematic(0);

@@ -88,7 +88,10 @@ void Restart(roqFilm_t* film) {
 }
 
 void EndOfFilm(roqFilm_t* film) {
-  if (film->hold) {
+  if (!film->frame) {
+    // Nothing was shown: no last frame to hold, and nothing to show again.
+    film->status = FILM_ENDED;
+  } else if (film->hold) {
     film->status = FILM_IDLE;
   } else if (film->loop) {
     Restart(film);
@@ -140,7 +143,9 @@ bool RoQ_init(roqFilm_t* film) {
   if (film->frameRate == 0) film->frameRate = 30;
   film->framesDecoded = -1;
   ReadHeader(film, cin.chunkBuffer + 8);
-  return film->chunkSize != 0 && film->chunkSize <= ROQ_MAX_CHUNK;
+  if (film->chunkSize == 0 || film->chunkSize > ROQ_MAX_CHUNK) return false;
+  if (film->separateSound && film->sound) film->sound->StartSeparate(film->separateSound);
+  return true;
 }
 
 void RoQInterrupt(roqFilm_t* film) {
@@ -177,7 +182,7 @@ void RoQInterrupt(roqFilm_t* film) {
     if (film->chunkSize > ROQ_MAX_CHUNK || film->chunkId == ROQ_ID_SIGNATURE) {
       Com_DPrintf("roq_size>65536||roq_id==0x1084\n");
       film->status = FILM_ENDED;
-      if (film->loop) Restart(film);
+      if (film->loop && film->frame) Restart(film);
       return;
     }
     if (film->inMemoryCount <= 0 || film->status == FILM_ENDED) return;

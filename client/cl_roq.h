@@ -70,6 +70,8 @@ struct roqSoundSink_t {
   virtual void Resync() = 0;
   // count samples of one channel, or count interleaved left/right pairs.
   virtual void Samples(const int16_t* samples, int count, int channels) = 0;
+  // The film starts, or starts again, from its first chunk: its separate sound starts with it.
+  virtual void StartSeparate(int /*sound*/) {}
 };
 
 // One film's decoding state; a cinematic slot holds one. The owner sets the fields of the first
@@ -81,6 +83,7 @@ struct roqFilm_t {
   int maxTextureSize = 0;            // of the renderer; 256 or less caps the upload size
   qboolean loop = qfalse, hold = qfalse, silent = qfalse;
   const char* name = "";             // for messages
+  int separateSound = 0;             // played beside the film from each start; 0 for none
 
   int status = FILM_IDLE;
   int chunkId = 0, chunkSize = 0, chunkArg = 0;  // header of the chunk to decode next
@@ -125,9 +128,9 @@ void RoQ_PrepareDecoder();
 // Reads the film's first 16 bytes into the chunk buffer; true when they came and open with
 // the signature.
 bool RoQ_ReadStart(roqFilm_t* film);
-// Starts or restarts decoding from the 16 bytes in the chunk buffer. False when the first
-// chunk's size is unusable: the owner then starts no separate sound, and the first
-// RoQInterrupt ends the film.
+// Starts or restarts decoding from the 16 bytes in the chunk buffer, and the separate sound
+// with it. False when the first chunk's size is unusable: no separate sound is started then,
+// and the first RoQInterrupt ends the film.
 bool RoQ_init(roqFilm_t* film);
 // Decodes the next chunk, or a packet's run of chunks.
 void RoQInterrupt(roqFilm_t* film);

@@ -241,6 +241,10 @@ bool RoQ_CodebookChunk(roqFilm_t* film, const byte* payload, int size) {
 }
 
 bool RoQ_FrameChunk(roqFilm_t* film, const byte* payload, int size) {
+  // Without its size a frame has no blocks and nothing to be shown at.
+  if (film->framesDecoded < 0) {
+    return RoQ_Refuse(film, "RoQ: %s: a frame comes before the frame size\n", film->name);
+  }
   const bool second = film->framesDecoded & 1;
   byte* base = cin.frameBuffers + (second ? film->bufferDelta : 0);
   const int reference = second ? -film->bufferDelta : film->bufferDelta;

@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   film.hold = (flags & 2) ? qtrue : qfalse;
   film.silent = (flags & 4) ? qtrue : qfalse;
   film.maxTextureSize = (flags & 8) ? 256 : 2048;
+  film.separateSound = (flags & 16) ? 1 : 0;
 
   RoQ_PrepareDecoder();
   if (RoQ_ReadStart(&film)) {
@@ -58,6 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (film.status != FILM_PLAYING) break;
       RoQInterrupt(&film);
       if (film.dirty) {
+        // A frame is only ever published with a size the renderer can be handed.
+        if (film.uploadWidth <= 0 || film.uploadHeight <= 0 || film.codedHeight <= 0) __builtin_trap();
         // Touch the whole frame, as the renderer would.
         const size_t n = static_cast<size_t>(film.bytesPerLine) * film.codedHeight;
         for (size_t i = 0; i < n; i += 61) frameSum += film.frame[i];

@@ -18,6 +18,7 @@
 #include "support/roq_writer.h"
 #include "support/temp_tree.h"
 #include "support/test_fs.h"
+#include "support/wav_builder.h"
 
 namespace {
 
@@ -284,6 +285,106 @@ TEST_F(CinTest, AFullScreenFilmSkipsAfterItsFirstMomentsAndRunsNextmapAtItsEnd) 
   EXPECT_STREQ(Cvar_VariableString("nextmap"), "");
   printed += CapturePrints([] { Cbuf_Execute(); });
   EXPECT_NE(printed.find("next film"), std::string::npos) << printed;
+}
+
+// Client films that never show a frame: sound only, a frame before its size, held, looping,
+// and in-game. Each ends at once with the client back in the state it had and its slot
+// forgotten, so a menu film that takes the slot next is neither run nor stopped as the
+// client's; an in-game one leaves the game unpaused.
+TEST_F(CinTest, AClientFilmWithoutAFrameEndsAndGivesTheClientBack) {
+  RoqWriter soundOnly;
+  soundOnly.FrameSize(64, 64).Mono(0, std::string(100, '\x01'));
+  Film("soundonly", soundOnly.Bytes());
+  RoqWriter frameFirst;
+  frameFirst.Codebook({{{90, 90, 90, 90}, 128, 128}}, {{0, 0, 0, 0}}).Frame(RoqCodeStream().Vq(0));
+  Film("framefirst", frameFirst.Bytes() + RoqSampleFilm(64, 64, 2).substr(8));
+  Film("menu", RoqSampleFilm(64, 64, 20));
+  struct Case {
+    const char* command;
+    connectionState_t state;
+  } cases[] = {
+      {"cinematic soundonly", CONN_DISCONNECTED}, {"cinematic framefirst", CONN_DISCONNECTED},
+      {"cinematic soundonly 1", CONN_DISCONNECTED}, {"cinematic soundonly 2", CONN_DISCONNECTED},
+      {"cinematic soundonly", CONN_ACTIVE},  {"ingamecinematic soundonly", CONN_ACTIVE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    cls.state = c.state;
+    RecordingRe::Clear();
+    Cmd(c.command);
+    EXPECT_EQ(cls.state, c.state);
+    EXPECT_EQ(CL_handle, -1);
+    EXPECT_EQ(CL_IsRunningInGameCinematic(), 0);
+    EXPECT_EQ(Cvar_VariableIntegerValue("cl_paused"), 0);
+    printed += CapturePrints([] { SCR_DrawCinematic(); });
+    EXPECT_TRUE(RecordingRe::Named("DrawStretchRaw").empty());
+
+    int menu = -1;
+    CapturePrints([&] { menu = CIN_PlayCinematic("menu", 0, 0, 64, 64, 0, nullptr); });
+    ASSERT_EQ(menu, 0) << "the client's film gave its slot back";
+    CapturePrints([] {
+      SCR_RunCinematic();
+      SCR_StopCinematic(0);
+    });
+    EXPECT_STREQ(cinTable[menu].name, "video/menu.roq");
+    EXPECT_EQ(F(menu).framesDecoded, -1) << "run only by its own owner";
+    CapturePrints([&] { CIN_StopCinematic(menu); });
+  }
+}
+
+// A film whose frame comes before its size is refused before anything is drawn from it.
+TEST_F(CinTest, AFrameBeforeItsSizeIsNeverDrawn) {
+  RoqWriter w;
+  w.Codebook({{{90, 90, 90, 90}, 128, 128}}, {{0, 0, 0, 0}}).Frame(RoqCodeStream().Vq(0));
+  Film("framefirst", w.Bytes() + RoqSampleFilm(64, 64, 2).substr(8));
+  int h = -1;
+  CapturePrints([&] { h = CIN_PlayCinematic("framefirst", 0, 0, 64, 64, FILM_HOLD, nullptr); });
+  ASSERT_GE(h, 0);
+  for (int i = 0; i < 3; i++) {
+    RunFor(h, 40);
+    CIN_DrawCinematic(h);
+  }
+  EXPECT_TRUE(RecordingRe::Named("DrawStretchRaw").empty());
+  EXPECT_EQ(cinTable[h].name[0], 0) << "the slot is free again";
+  EXPECT_NE(printed.find("a frame comes before the frame size"), std::string::npos) << printed;
+}
+
+// A looping film's separate sound starts with it and again each time the film starts over.
+TEST_F(CinTest, ALoopingFilmStartsItsSeparateSoundWithEveryRound) {
+  snd_output = {FakeInit, FakeShutdown, FakePosition};
+  tree.Write("baseroot/base/sound/beside.wav", MonoWav16(std::vector<int16_t>(22050, 1000)));
+  CapturePrints([] {
+    S_Init();
+    S_BeginRegistration();
+  });
+  Film("round", RoqSampleFilm(64, 64, 3));
+  int h = -1;
+  CapturePrints([&] { h = CIN_PlayCinematic("round", 0, 0, 64, 64, FILM_LOOP, "sound/beside"); });
+  ASSERT_GE(h, 0);
+  const sfxHandle_t sound = F(h).separateSound;
+  ASSERT_NE(sound, 0);
+  auto playing = [] {
+    int n = 0;
+    for (const channel_t& ch : s_channels) n += ch.pSfx && strstr(ch.pSfx->sName, "beside");
+    return n;
+  };
+  EXPECT_EQ(playing(), 1);
+  int rounds = 0;
+  for (int i = 0; i < 40 && rounds < 2; i++) {
+    CapturePrints([&] { S_StopAllSounds(); });  // this round's sound has played out
+    const int before = F(h).framesDecoded;
+    RunFor(h, 50);
+    if (F(h).framesDecoded < before) {
+      rounds++;
+      EXPECT_EQ(playing(), 1) << "round " << rounds;
+    }
+  }
+  EXPECT_EQ(rounds, 2);
+  CapturePrints([&] {
+    CIN_StopCinematic(h);
+    S_Shutdown();
+  });
+  snd_output = {SNDDMA_Init, SNDDMA_Shutdown, SNDDMA_GetDMAPos};
 }
 
 TEST_F(CinTest, AFilmAskedForBeforeTheClientIsReadyWaits) {

@@ -220,6 +220,47 @@ TEST(RoqEnd, LoopingRestartsFromTheFirstChunk) {
   EXPECT_EQ(run.frames[3], run.frames[1]);
 }
 
+// The separate sound starts with the film and again with every restart of a looping one, but
+// not for a first chunk of unusable size.
+TEST(RoqEnd, TheSeparateSoundStartsWithEveryStart) {
+  RoqRun run(Frames({40, 120}).Bytes());
+  run.film.loop = qtrue;
+  run.film.separateSound = 7;
+  ASSERT_TRUE(run.Start());
+  EXPECT_EQ(run.sink.separate, (std::vector<int>{7}));
+  for (int round = 0; round < 2; round++) {
+    run.Run();
+    ASSERT_EQ(run.film.status, FILM_LOOPED);
+    run.film.status = FILM_PLAYING;
+  }
+  EXPECT_EQ(run.sink.separate, (std::vector<int>{7, 7, 7}));
+
+  RoqWriter w;
+  w.Header(0x1020, 70000);
+  RoqRun tooLarge(w.Bytes());
+  tooLarge.film.separateSound = 7;
+  tooLarge.Start();
+  EXPECT_TRUE(tooLarge.sink.separate.empty());
+}
+
+// A film that reaches its end without a frame has nothing to hold or show again: it ends.
+TEST(RoqEnd, AFilmWithoutAFrameEndsWhateverItsEndRule) {
+  RoqWriter soundOnly;
+  soundOnly.FrameSize(16, 16).Mono(0, "\x01\x02");
+  RoqWriter signatureAgain;
+  signatureAgain.FrameSize(16, 16).Chunk(0x1084, 0, "").Mono(0, "\x01");
+  for (const RoqWriter* w : {&soundOnly, &signatureAgain}) {
+    for (const bool loop : {false, true}) {
+      RoqRun run(w->Bytes());
+      run.film.loop = loop ? qtrue : qfalse;
+      run.film.hold = loop ? qfalse : qtrue;
+      ASSERT_TRUE(run.Start());
+      EXPECT_LT(run.Run(), 10) << loop;
+      EXPECT_EQ(run.film.status, FILM_ENDED) << loop;
+    }
+  }
+}
+
 TEST(RoqEnd, CutFilmsEndWithAMessage) {
   const std::string whole = Frames({40, 120, 200}).Bytes();
   // Cut inside the last frame's payload and inside its header.

@@ -16,7 +16,9 @@ struct RoqCaptureSink : roqSoundSink_t {
   std::vector<int16_t> samples;  // everything handed over, interleaved when stereo
   std::vector<int> chunks;       // per hand-over: samples (mono) or pairs (stereo), -1 for a resync
   std::vector<int> channels;
+  std::vector<int> separate;     // the separate sounds started, in order
   void Resync() override { chunks.push_back(-1); }
+  void StartSeparate(int sound) override { separate.push_back(sound); }
   void Samples(const int16_t* data, int count, int ch) override {
     samples.insert(samples.end(), data, data + count * ch);
     chunks.push_back(count);

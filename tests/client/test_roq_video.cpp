@@ -297,6 +297,25 @@ TEST(RoqFrameSize, SizesAreTakenOnceAndBadOnesRefused) {
   EXPECT_NE(run.printed.find("frame size chunk is too short"), std::string::npos) << run.printed;
 }
 
+// A frame before any frame size has no size to be shown at: the film is refused before it
+// publishes anything, held or not, and what follows is not reached.
+TEST(RoqFrameSize, AFrameBeforeTheFrameSizeIsRefused) {
+  for (const bool hold : {false, true}) {
+    RoqWriter w;
+    w.Codebook(GreyCells(1), SameQuads(1)).Frame(RoqCodeStream().Vq(0));
+    w.FrameSize(16, 16).Frame(RoqCodeStream().Vq(0).Vq(0).Vq(0).Vq(0));
+    RoqRun run(w.Bytes());
+    run.film.hold = hold ? qtrue : qfalse;
+    run.Play();
+    EXPECT_TRUE(run.frames.empty()) << hold;
+    EXPECT_EQ(run.film.frame, nullptr) << hold;
+    EXPECT_EQ(run.film.status, FILM_ENDED) << hold;
+    EXPECT_EQ(run.film.framesDecoded, -1) << hold;
+    EXPECT_NE(run.printed.find("RoQ: video/test.roq: a frame comes before the frame size\n"), std::string::npos)
+        << run.printed;
+  }
+}
+
 TEST(RoqFrameSize, SmallTexturesCapTheUploadSize) {
   struct Case {
     uint16_t width, height;
