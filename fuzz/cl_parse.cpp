@@ -1,6 +1,8 @@
 // Fuzz target: arbitrary bytes reach the client's server-message parser after a valid
-// gamestate, with entity references into a ring of the target's own, and the client game's
-// copy of the resulting snapshot is taken as the traps take it.
+// gamestate, with entity references into a ring of the target's own; the server commands
+// that arrive are pulled as the client game pulls them, and the client game's copy of the
+// resulting snapshot is taken as the traps take it. It runs without a display: the client's
+// users (renderer, sound, menus, client game) are outside what is fuzzed and never start.
 #include <cstdint>
 
 #include "client/cl_local.h"
@@ -30,6 +32,8 @@ void StartClient() {
   memset(&cls, 0, sizeof(cls));
   com_cl_running = Cvar_Get("cl_running", "0", CVAR_ROM);
   CL_Init();
+  // With "cl_running" 0 the gamestate's start of the client's users does nothing.
+  Cvar_Set2("cl_running", "0", qtrue);
 }
 
 void InitOnce() {
@@ -71,9 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     cls.state = CONN_CONNECTED;
     Parse(gamestate, gamestateSize);
+    const int pulled = clc.serverCommandSequence;
     static byte buffer[MAX_MSGLEN];
     memcpy(buffer, data, size);
     Parse(buffer, static_cast<int>(size));
+    // From the last one it took, as the client game does each frame: more than the ring
+    // holds ends the level at the first.
+    for (int64_t n = int64_t{pulled} + 1; n <= clc.serverCommandSequence; n++) {
+      CL_GetServerCommand(static_cast<int>(n));
+    }
     static snapshot_t snapshot;
     if (cl.frame.valid) CL_GetSnapshot(cl.frame.messageNum, &snapshot);
   } catch (int) {

@@ -110,6 +110,21 @@ std::string ServerMessage() {
   return std::string(w.bytes.begin(), w.bytes.end());
 }
 
+// Reliable server commands the client game pulls: configuration strings (the system info
+// among them), a print and the server's disconnect.
+std::string ServerCommandMessage() {
+  TestBitWriter w;
+  int seq = 0;
+  for (const std::string& s : {std::string("cs 1 \"\\sv_serverid\\4\\g_seeded\\1\""),
+                               std::string("cs 1299 \"last\""), std::string("print \"hi\""),
+                               std::string("disconnect")}) {
+    w.Bits(5, 8).Bits(++seq, 32);
+    for (char c : s) w.Bits(static_cast<uint8_t>(c), 8);
+    w.Bits(0, 8);
+  }
+  return std::string(w.bytes.begin(), w.bytes.end());
+}
+
 // The MP3 target's first byte holds its options (rate, stereo, a copied stream, a seek).
 bool Mp3Seeds(const fs::path& root) {
   TempTree tree;
@@ -187,6 +202,7 @@ int main(int argc, char** argv) {
       Seed(root, "roq_decode", "film.roq", std::string(1, '\0') + RoqSampleFilm(32, 32, 4)) &&
       Seed(root, "roq_decode", "wide_loop.roq", std::string(1, '\x0b') + RoqSampleFilm(64, 16, 3)) &&
       Seed(root, "cl_parse", "snapshot.msg", ServerMessage()) &&
+      Seed(root, "cl_parse", "commands.msg", ServerCommandMessage()) &&
       Seed(root, "menu_parse", "test.menu", MinimalMenuSet().at("ui/test.menu")) &&
       Seed(root, "menu_parse", "generated.menu", GeneratedMenus(3, 8)) &&
       Seed(root, "menu_parse", "eof_in_item.menu", EndOfFileInsideItemMenu()) &&
