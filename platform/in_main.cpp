@@ -73,9 +73,36 @@ uint8_t Latin1Of(const char* text) {
   return cp <= 0xFF ? static_cast<uint8_t>(cp) : 0;
 }
 
+// The control character a key press stands for, which SDL's text events never carry: the
+// editing keys, and control with a letter of the layout (1 to 26); 0 for none.
+uint8_t ControlCharOf(const SDL_Keysym& keysym) {
+  switch (keysym.sym) {
+    case SDLK_BACKSPACE:
+      return 8;
+    case SDLK_TAB:
+      return 9;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return 13;
+    case SDLK_ESCAPE:
+      return 27;
+    default:
+      break;
+  }
+  if ((keysym.mod & KMOD_CTRL) && keysym.sym >= SDLK_a && keysym.sym <= SDLK_z) {
+    return static_cast<uint8_t>(keysym.sym - SDLK_a + 1);
+  }
+  return 0;
+}
+
 // SDL reports the characters of a key press after the press itself; the record carries them,
-// so the character can be queued before its key.
+// so the character can be queued before its key. A control character comes from the press
+// alone, and text a layout might still attach to it is not taken a second time.
 void CharsOfPress(const std::vector<SDL_Event>& events, size_t press, inputRecord_t* record) {
+  record->chars[0] = ControlCharOf(events[press].key.keysym);
+  if (record->chars[0]) {
+    return;
+  }
   for (size_t i = press + 1; i < events.size(); i++) {
     Uint32 type = events[i].type;
     if (type == SDL_KEYDOWN || type == SDL_KEYUP) {
@@ -223,7 +250,8 @@ void DrainRecord(int time, const inputRecord_t& record) {
       }
       break;
     case IECLASS_RAWKEY: {
-      if (down && (Key_GetCatcher() & CATCHER_CONSOLE) && record.chars[0]) {
+      // Characters go to whoever edits text: the console's line, or a menu's edit field.
+      if (down && (Key_GetCatcher() & (CATCHER_CONSOLE | CATCHER_MENUS)) && record.chars[0]) {
         int ch = record.chars[1] * 256 + record.chars[0];
         if (ch != 0 && ch <= 320) {
           Sys_QueEvent(time, SYSEV_CHAR, ch, 0, 0, nullptr);

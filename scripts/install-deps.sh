@@ -8,8 +8,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libminizip-dev libpng-dev libjpeg-dev libsdl2-dev libmpg123-dev
   libgl-dev libgl1-mesa-dri
-  # tests; ffmpeg encodes and decodes the reference films, ImageMagick the reference pictures
-  xvfb xauth zip unzip ffmpeg imagemagick
+  # tests; ffmpeg encodes and decodes the reference films, ImageMagick the reference pictures,
+  # and the input tests type through the X server's test extension
+  xvfb xauth zip unzip ffmpeg imagemagick libxtst-dev
   # tests and benchmarks: lame encodes the reference MP3s, mpg123 decodes them, sox writes reference WAVs
   lame mpg123 sox
   # benchmarks: the peers of the collision traces and of the picture readers

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <X11/keysym.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "core/core.h"
 #include "platform/glimp.h"
 #include "platform/in_local.h"
+#include "platform/x_keyboard.h"
 #include "shared/q_keycodes.h"
 #include "support/console_state.h"
 
@@ -322,6 +326,74 @@ TEST_F(GlFocusInput, KeysAndTheirCharactersWhileTheConsoleIsOpen) {
                                          {KEY, 'e', 1, 5000},
                                          {KEY, 'r', 1, 5000},
                                          {KEY, K_SHIFT, 1, 5000}}));
+}
+
+// Keys typed through the X server, as a player types them: the editing keys and control with
+// a letter bring their control characters, each once and before its key, to the console and to
+// a menu alike; with neither holding the keys there are no characters.
+TEST_F(GlFocusInput, KeysTypedThroughTheXServerBringTheirControlCharacters) {
+  XKeyboard x;
+  ASSERT_TRUE(x.Ready()) << "no display with the X test extension";
+  const unsigned long xwindow = x.FindWindow("Halvex", 10);
+  ASSERT_NE(xwindow, 0u);
+  x.Focus(xwindow);
+
+  // What one typing sequence queued, up to the F12 sent after it, without the F12.
+  auto typed = [&](const std::function<void()>& type) {
+    type();
+    x.Tap(XK_F12);
+    std::vector<Event> events;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end &&
+           (events.empty() || events.back() != Event{KEY, K_F12, 0, 5000})) {
+      for (const Event& e : Frame()) {
+        events.push_back(e);
+      }
+    }
+    EXPECT_EQ(events.size() >= 2 ? events[events.size() - 2] : Event{},
+              (Event{KEY, K_F12, 1, 5000}));
+    events.resize(events.size() >= 2 ? events.size() - 2 : 0);
+    return events;
+  };
+  auto keys = [](std::initializer_list<std::pair<sysEventType_t, int>> list) {
+    std::vector<Event> out;
+    for (const auto& [type, value] : list) {
+      out.push_back({type, value < 0 ? -value : value, type == KEY && value > 0 ? 1 : 0, 5000});
+    }
+    return out;
+  };
+  // A key's press as its number, its release as minus its number.
+  const struct {
+    const char* what;
+    std::function<void()> type;
+    std::vector<Event> expected;
+  } rows[] = {
+      {"backspace", [&] { x.Tap(XK_BackSpace); }, keys({{CHAR, 8}, {KEY, K_BACKSPACE}, {KEY, -K_BACKSPACE}})},
+      {"tab", [&] { x.Tap(XK_Tab); }, keys({{CHAR, 9}, {KEY, K_TAB}, {KEY, -K_TAB}})},
+      {"return", [&] { x.Tap(XK_Return); }, keys({{CHAR, 13}, {KEY, K_ENTER}, {KEY, -K_ENTER}})},
+      {"pad enter", [&] { x.Tap(XK_KP_Enter); }, keys({{CHAR, 13}, {KEY, K_KP_ENTER}, {KEY, -K_KP_ENTER}})},
+      {"escape", [&] { x.Tap(XK_Escape); }, keys({{CHAR, 27}, {KEY, K_ESCAPE}, {KEY, -K_ESCAPE}})},
+      {"ctrl+c", [&] { x.Tap(XK_c, {XK_Control_L}); },
+       keys({{KEY, K_CTRL}, {CHAR, 3}, {KEY, 'c'}, {KEY, -'c'}, {KEY, -K_CTRL}})},
+      {"ctrl+v", [&] { x.Tap(XK_v, {XK_Control_R}); },
+       keys({{KEY, K_CTRL}, {CHAR, 22}, {KEY, 'v'}, {KEY, -'v'}, {KEY, -K_CTRL}})},
+      {"ctrl+shift+a", [&] { x.Tap(XK_a, {XK_Control_L, XK_Shift_L}); },
+       keys({{KEY, K_CTRL}, {KEY, K_SHIFT}, {CHAR, 1}, {KEY, 'a'}, {KEY, -'a'}, {KEY, -K_SHIFT}, {KEY, -K_CTRL}})},
+      {"ctrl+z", [&] { x.Tap(XK_z, {XK_Control_L}); },
+       keys({{KEY, K_CTRL}, {CHAR, 26}, {KEY, 'z'}, {KEY, -'z'}, {KEY, -K_CTRL}})},
+      {"text", [&] { x.Type("bA "); },
+       keys({{CHAR, 'b'}, {KEY, 'b'}, {KEY, -'b'}, {KEY, K_SHIFT}, {CHAR, 'A'}, {KEY, 'a'},
+             {KEY, -'a'}, {KEY, -K_SHIFT}, {CHAR, ' '}, {KEY, K_SPACE}, {KEY, -K_SPACE}})},
+  };
+  for (int catcher : {CATCHER_CONSOLE, CATCHER_MENUS}) {
+    Key_SetCatcher(catcher);
+    for (const auto& row : rows) {
+      EXPECT_EQ(typed(row.type), row.expected) << row.what << " with catcher " << catcher;
+    }
+  }
+  Key_SetCatcher(0);
+  EXPECT_EQ(typed([&] { x.Tap(XK_BackSpace); }), keys({{KEY, K_BACKSPACE}, {KEY, -K_BACKSPACE}}));
+  EXPECT_EQ(typed([&] { x.Type("b"); }), keys({{KEY, 'b'}, {KEY, -'b'}}));
 }
 
 TEST_F(GlFocusInput, MouseButtonsAndTheWheelComeAfterTheRing) {

@@ -1,17 +1,24 @@
 // Running a program with its output caught: fork, exec and a pipe for both output streams.
 #include "support/run_program.h"
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+
 RunResult RunProgram(const std::vector<std::string>& args) {
-  RunResult r;
+  return RunningProgram(args).Finish(-1);
+}
+
+RunningProgram::RunningProgram(const std::vector<std::string>& args) {
   int pipefd[2];
   if (pipe(pipefd) != 0) {
-    return r;
+    return;
   }
-  pid_t pid = fork();
-  if (pid == 0) {
+  pid_ = fork();
+  if (pid_ == 0) {
     dup2(pipefd[1], 1);
     dup2(pipefd[1], 2);
     close(pipefd[0]);
@@ -25,14 +32,68 @@ RunResult RunProgram(const std::vector<std::string>& args) {
     _exit(127);
   }
   close(pipefd[1]);
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(pipefd[0], buf, sizeof(buf))) > 0) {
-    r.out.append(buf, static_cast<size_t>(n));
+  fd_ = pipefd[0];
+}
+
+RunningProgram::~RunningProgram() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
   }
-  close(pipefd[0]);
+  if (fd_ >= 0) {
+    close(fd_);
+  }
+}
+
+bool RunningProgram::ReadSome(int milliseconds) {
+  if (fd_ < 0) {
+    return false;
+  }
+  pollfd p{fd_, POLLIN, 0};
+  if (poll(&p, 1, milliseconds) <= 0) {
+    return true;
+  }
+  char buf[4096];
+  ssize_t n = read(fd_, buf, sizeof(buf));
+  if (n <= 0) {
+    close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  out_.append(buf, static_cast<size_t>(n));
+  return true;
+}
+
+bool RunningProgram::WaitForOutput(const std::string& text, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (out_.find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= end || !ReadSome(50)) {
+      return out_.find(text) != std::string::npos;
+    }
+  }
+  return true;
+}
+
+RunResult RunningProgram::Finish(double seconds) {
+  RunResult r;
+  if (pid_ <= 0) {
+    return r;
+  }
+  // A negative time waits for the end however long it takes.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (ReadSome(50)) {
+    if (seconds >= 0 && std::chrono::steady_clock::now() >= end) {
+      kill(pid_, SIGKILL);
+      break;
+    }
+  }
   int status = 0;
-  waitpid(pid, &status, 0);
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  // What the pipe still holds.
+  for (pollfd p{fd_, POLLIN, 0}; fd_ >= 0 && poll(&p, 1, 0) > 0 && ReadSome(0);) {
+  }
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.out = out_;
   return r;
 }

@@ -1,6 +1,8 @@
 // Running a program (the engine itself, in tests) with its output caught.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -11,3 +13,27 @@ struct RunResult {
 
 // Runs args[0] with the arguments, in this process's environment, and waits for it.
 RunResult RunProgram(const std::vector<std::string>& args);
+
+// A program running beside the test, its output read as it comes, so the test can act on
+// what the program has done so far.
+class RunningProgram {
+ public:
+  explicit RunningProgram(const std::vector<std::string>& args);
+  ~RunningProgram();  // kills the program when it still runs
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  // Reads output until it holds the text, or the seconds pass, or the program ends.
+  bool WaitForOutput(const std::string& text, double seconds);
+  // Waits for the end; a program still running after the seconds is killed.
+  RunResult Finish(double seconds);
+  const std::string& Output() const { return out_; }
+
+ private:
+  // Reads what is waiting, for up to the milliseconds; false at the end of the output.
+  bool ReadSome(int milliseconds);
+
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  std::string out_;
+};

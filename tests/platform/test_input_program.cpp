@@ -1,0 +1,122 @@
+// The real program typed into through the X server, as a player types: the console's line and
+// a menu's edit field take the characters, Backspace included, and the typed "quit" ends it.
+#include <gtest/gtest.h>
+#include <X11/keysym.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/x_keyboard.h"
+#include "support/menu_builder.h"
+#include "support/run_program.h"
+#include "support/shader_builder.h"
+#include "support/temp_tree.h"
+
+namespace {
+
+class GlFocusInputProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(access(program.c_str(), X_OK), 0) << "build the halvex program first: " << program;
+    ASSERT_TRUE(x.Ready()) << "no display with the X test extension";
+    tree.Mkdir("home");
+  }
+
+  // A base whose main menu covers the screen and holds one edit field, of "ui_typedname".
+  void WriteNameMenuBase() {
+    tree.Write("base/default.cfg", "set from_default 1\n");
+    WriteMinimalShaderScript(tree, "base");
+    MenuText m;
+    m.Open("menuDef").Line("name mainMenu").Line("fullscreen 1").Line("rect 0 0 640 480").Line("visible 1");
+    m.Open("itemDef")
+        .Line("name namefield")
+        .Line("type ITEM_TYPE_EDITFIELD")
+        .Line("rect 100 100 300 30")
+        .Line("text \"Name:\"")
+        .Line("cvar \"ui_typedname\"")
+        .Line("maxChars 20")
+        .Line("visible 1")
+        .Close();
+    m.Close();
+    WriteMenuSet(tree.Path("base"), {{"ui/menus.txt", MenuListFile({"ui/name.menu"})}, {"ui/name.menu", m.Text()}});
+  }
+
+  // Starts the program on the tree's base with the commands, and gives its window the keyboard
+  // focus once they and a few frames have run; false when it never got there.
+  bool Start(const std::vector<std::string>& commands = {}) {
+    std::vector<std::string> args = {program, "+set", "fs_basepath", tree.Root(), "+set",
+                                     "fs_homepath", tree.Path("home"), "+set", "developer", "0"};
+    args.insert(args.end(), commands.begin(), commands.end());
+    for (const char* a : {"+wait", "10", "+echo", "input test: started"}) args.push_back(a);
+    running = std::make_unique<RunningProgram>(args);
+    if (!running->WaitForOutput("input test: started", 60)) {
+      return false;
+    }
+    window = x.FindWindow("Halvex", 10);
+    if (!window) {
+      return false;
+    }
+    x.Focus(window);
+    return true;
+  }
+
+  // Shift+Escape opens the console over the menu; a line typed there and Enter run it.
+  void Console(const std::string& line) {
+    x.Tap(XK_Escape, {XK_Shift_L});
+    x.Type(line);
+    x.Tap(XK_Return);
+  }
+
+  // Types "quit" at the open console and waits for the program to end.
+  RunResult Quit() {
+    x.Type("quit");
+    x.Tap(XK_Return);
+    return running->Finish(60);
+  }
+
+  const std::string program = HALVEX_PROGRAM;
+  XKeyboard x;
+  TempTree tree;
+  std::unique_ptr<RunningProgram> running;
+  unsigned long window = 0;
+};
+
+TEST_F(GlFocusInputProgram, BackspaceEditsTheConsoleLine) {
+  WriteNameMenuBase();
+  ASSERT_TRUE(Start()) << running->Output();
+  x.Tap(XK_Escape, {XK_Shift_L});
+  x.Type("echo abcX");
+  x.Tap(XK_BackSpace);
+  x.Type("Y");
+  x.Tap(XK_Return);
+  // Control and c clears what was typed so far, so only the second half runs.
+  x.Type("echo lost");
+  x.Tap(XK_c, {XK_Control_L});
+  x.Type("echo kept");
+  x.Tap(XK_Return);
+  const RunResult r = Quit();
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("]echo abcY\nabcY\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("]echo kept\nkept\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("lost"), std::string::npos) << r.out;
+}
+
+TEST_F(GlFocusInputProgram, AMenuEditFieldTakesTypedText) {
+  WriteNameMenuBase();
+  ASSERT_TRUE(Start()) << running->Output();
+  // Tab focuses the field, Enter starts editing it, and Enter again ends the editing.
+  x.Tap(XK_Tab);
+  x.Tap(XK_Return);
+  x.Type("Kylx");
+  x.Tap(XK_BackSpace);
+  x.Type("e");
+  x.Tap(XK_Return);
+  Console("ui_typedname");
+  const RunResult r = Quit();
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("Cvar ui_typedname = \"Kyle\""), std::string::npos) << r.out;
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// Keys sent through the X server's test extension: the server delivers them to the focused
+// window as it would a player's keyboard, so they reach SDL the way real typing does.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+class XKeyboard {
+ public:
+  XKeyboard();  // connects to the display named by DISPLAY
+  ~XKeyboard();
+  XKeyboard(const XKeyboard&) = delete;
+  XKeyboard& operator=(const XKeyboard&) = delete;
+
+  // Whether the display is there and has the test extension.
+  bool Ready() const { return ready_; }
+  // A mapped top-level window with that title, waiting up to the seconds for one; 0 for none.
+  unsigned long FindWindow(const std::string& title, double seconds);
+  // Gives a window the keyboard focus, as a window manager would on a click.
+  void Focus(unsigned long window);
+  // Asks a window to close, as its close box does.
+  void Close(unsigned long window);
+  // A key (an X key symbol such as XK_BackSpace) pressed and released, with the modifiers
+  // (key symbols too) held around it.
+  void Tap(unsigned long keysym, std::initializer_list<unsigned long> modifiers = {});
+  // Text typed on the server's layout, shift held for the characters that need it.
+  void Type(const std::string& text);
+
+ private:
+  void Key(unsigned long keysym, bool down);
+
+  struct _XDisplay* display_ = nullptr;
+  bool ready_ = false;
+};
