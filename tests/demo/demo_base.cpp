@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
       WriteDemoProps(base) &&
       WriteDemoFile(base / "default.cfg",
                 "// Defaults of the demo base.\nseta com_maxfps 125\nset demo_loaded 1\nset cg_demoCharacter 1\nset cg_demoProp 1\n"
-                "set g_testRagdoll 40\nset g_testRagdollAt \"-130 60\"\n") &&
+                "set g_testRagdoll 40\nset g_testRagdollAt \"-130 60\"\n" + DemoKeyBindings()) &&
       WriteDemoFile(base / "sound/null.wav", MonoWav16(std::vector<int16_t>(64, 0))) &&
       WriteDemoFile(base / "sound/demo/chime.wav", Tones({523.25, 659.25, 783.99}, 0.25)) &&
       WriteDemoFile(base / "sound/demo/hum.wav", Tones({110.0}, 0.5)) &&
@@ -64,7 +64,9 @@ int main(int argc, char** argv) {
       WriteDemoGrass(base) &&
       WriteDemoRagdoll(base) &&
       WriteDemoWeather(base) &&
-      WriteDemoRoom(base);
+      WriteDemoRoom(base) &&
+      WriteDemoStrings(base) &&
+      WriteDemoAmbience(base);
   if (!ok) {
     std::fprintf(stderr, "demo_base: could not write below %s\n", argv[1]);
     return 1;

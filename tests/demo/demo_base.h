@@ -27,3 +27,9 @@ bool WriteDemoRagdoll(const std::filesystem::path& base);
 bool WriteDemoWeather(const std::filesystem::path& base);
 // The room's wall, ramp and door pictures (demo_room.cpp).
 bool WriteDemoRoom(const std::filesystem::path& base);
+// The key bindings of the base's default.cfg (demo_config.cpp).
+std::string DemoKeyBindings();
+// The English string package (demo_strings.cpp).
+bool WriteDemoStrings(const std::filesystem::path& base);
+// The ambient sound sets, "sound/sound.txt" (demo_ambience.cpp).
+bool WriteDemoAmbience(const std::filesystem::path& base);

@@ -1,9 +1,11 @@
 // The real program typed into through the X server, as a player types: the console's line and
-// a menu's edit field take the characters, Backspace included, and the typed "quit" ends it.
+// a menu's edit field take the characters, Backspace included, the demo base's keys do what
+// its README says, and the typed "quit" ends it.
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,6 +119,34 @@ TEST_F(GlFocusInputProgram, AMenuEditFieldTakesTypedText) {
   const RunResult r = Quit();
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("Cvar ui_typedname = \"Kyle\""), std::string::npos) << r.out;
+}
+
+// The demo's base as scripts/demo.sh writes it: in its level the function keys save, load and
+// take a screenshot, and the console says so in words, not in string-package keys.
+TEST_F(GlFocusInputProgram, TheDemoBasesKeysSaveLoadAndShootInWords) {
+  ASSERT_EQ(RunProgram({HALVEX_DEMO_BASE, tree.Path("base")}).status, 0);
+  tree.Mkdir("Halvex");
+  std::error_code ec;
+  std::filesystem::copy_file(std::string(HALVEX_GAME_MODULE_DIR) + "/full/vdgameppc.so",
+                             tree.Path("Halvex/vdgameppc.so"), ec);
+  ASSERT_FALSE(ec) << ec.message();
+  // The player is in the level some frames after the map command.
+  ASSERT_TRUE(Start({"+map", "demo", "+wait", "100"})) << running->Output();
+
+  x.Tap(XK_F5);
+  EXPECT_TRUE(running->WaitForOutput("Saving game \"quick\"...\nDone.\n", 30)) << running->Output();
+  x.Tap(XK_F9);
+  EXPECT_TRUE(running->WaitForOutput("Loading quick...\n", 30)) << running->Output();
+  x.Tap(XK_F12);
+  EXPECT_TRUE(running->WaitForOutput("Wrote screenshots/", 30)) << running->Output();
+  // Keys typed in the frame that opens the console come before it holds the keys, so the
+  // window's close box ends this run rather than a typed "quit".
+  x.Close(window);
+  const RunResult r = running->Finish(60);
+  EXPECT_EQ(r.status, 0) << r.out;
+  for (const char* key : {"CON_TEXT_", "MENUS_", "SP_INGAME_"}) {
+    EXPECT_EQ(r.out.find(key), std::string::npos) << key << " in\n" << r.out;
+  }
 }
 
 }  // namespace
