@@ -34,8 +34,9 @@ test-asan: build-asan
 
 test: test-normal test-asan
 
+# DEMO_ARGS go to the engine, e.g. make demo DEMO_ARGS="+set developer 1".
 demo: build
-	scripts/demo.sh
+	scripts/demo.sh $(DEMO_ARGS)
 
 bench: deps
 	cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DHALVEX_BENCH=ON -DHALVEX_TESTS=OFF

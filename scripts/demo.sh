@@ -31,21 +31,25 @@ cp "$module" "$demo/Halvex/"
 
 # The engine starts on the main menu. On a display of its own the demo waits there for the
 # player, whose click on "Start" runs "map demo" and enters the level; the window's close box or
-# "quit" at the console ends it.
-common=(+set fs_basepath "$demo" +set fs_homepath "$demo/home" +set developer 1)
+# "quit" at the console ends it. The console is quiet ("developer 0"); the script's own
+# arguments go to the engine after its own, so "+set developer 1" brings the developer's
+# messages back.
+common=(+set fs_basepath "$demo" +set fs_homepath "$demo/home" +set developer 0 "$@")
 if [ -n "${DISPLAY:-}" ]; then
-  echo "demo: click Start on the main menu to enter the demo level"
+  echo "demo: click Start on the main menu to enter the demo level; Shift+Escape opens the console"
   exec "$program" "${common[@]}"
 fi
 
-# Without a display it runs on a virtual one, scripted: after about 50 frames ("wait 100": the
-# buffer runs twice a frame) it runs the menu button's command, "map demo", which spawns the
-# level with the game module, and the local client connects to it; "music demo" starts the
-# level's dynamic music (explore, then action on request), "play" sounds the demo's chime,
-# "clientinfo" shows the client in the level ("state: 7"), and after the chime has played
-# "quit" ends the program with status 0.
-exec xvfb-run -a -s "-screen 0 1024x768x24" env LIBGL_ALWAYS_SOFTWARE=1 "$program" "${common[@]}" \
+# Without a display it runs on a virtual one, scripted, and with no sound card it mixes into
+# SDL's dummy audio device: after about 50 frames ("wait 100": the buffer runs twice a frame) it
+# runs the menu button's command, "map demo", which spawns the level with the game module, and
+# the local client connects to it; "music demo" starts the level's dynamic music (explore, then
+# action on request), "play" sounds the demo's chime, "clientinfo" shows the client in the level
+# ("state: 7"), "snd_restart" restarts the sound system and reloads the ambient sets, and after
+# the chime has played "quit" ends the program with status 0.
+exec xvfb-run -a -s "-screen 0 1024x768x24" env LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy \
+  "$program" "${common[@]}" \
   +wait 100 +echo "demo: the main menu is up, its button runs map demo" \
   +map demo +wait 100 +music demo +play sound/demo/chime +clientinfo +wait 100 +s_dynamic action \
-  +wait 100 +soundinfo \
+  +wait 100 +soundinfo +snd_restart +wait 20 +soundinfo \
   +echo "demo: frames ran, quitting" +quit
