@@ -48,12 +48,14 @@ class GlFocusInputProgram : public ::testing::Test {
   // Starts the program on the tree's base with the commands, and gives its window the keyboard
   // focus once they and a few frames have run; false when it never got there.
   bool Start(const std::vector<std::string>& commands = {}) {
+    // The smallest window keeps software drawing quick.
     std::vector<std::string> args = {program, "+set", "fs_basepath", tree.Root(), "+set",
-                                     "fs_homepath", tree.Path("home"), "+set", "developer", "0"};
+                                     "fs_homepath", tree.Path("home"), "+set", "developer", "0",
+                                     "+set", "r_mode", "0"};
     args.insert(args.end(), commands.begin(), commands.end());
     for (const char* a : {"+wait", "10", "+echo", "input test: started"}) args.push_back(a);
     running = std::make_unique<RunningProgram>(args);
-    if (!running->WaitForOutput("input test: started", 60)) {
+    if (!running->WaitForOutput("input test: started", 120)) {
       return false;
     }
     window = x.FindWindow("Halvex", 10);
@@ -93,11 +95,13 @@ TEST_F(GlFocusInputProgram, BackspaceEditsTheConsoleLine) {
   x.Tap(XK_BackSpace);
   x.Type("Y");
   x.Tap(XK_Return);
+  ASSERT_TRUE(running->WaitForOutput("]echo abc", 60)) << running->Output();
   // Control and c clears what was typed so far, so only the second half runs.
   x.Type("echo lost");
   x.Tap(XK_c, {XK_Control_L});
   x.Type("echo kept");
   x.Tap(XK_Return);
+  ASSERT_TRUE(running->WaitForOutput("kept\n", 60)) << running->Output();
   const RunResult r = Quit();
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("]echo abcY\nabcY\n"), std::string::npos) << r.out;
@@ -116,6 +120,7 @@ TEST_F(GlFocusInputProgram, AMenuEditFieldTakesTypedText) {
   x.Type("e");
   x.Tap(XK_Return);
   Console("ui_typedname");
+  ASSERT_TRUE(running->WaitForOutput("Cvar ui_typedname", 60)) << running->Output();
   const RunResult r = Quit();
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("Cvar ui_typedname = \"Kyle\""), std::string::npos) << r.out;
@@ -130,15 +135,20 @@ TEST_F(GlFocusInputProgram, TheDemoBasesKeysSaveLoadAndShootInWords) {
   std::filesystem::copy_file(std::string(HALVEX_GAME_MODULE_DIR) + "/full/vdgameppc.so",
                              tree.Path("Halvex/vdgameppc.so"), ec);
   ASSERT_FALSE(ec) << ec.message();
-  // The player is in the level some frames after the map command.
-  ASSERT_TRUE(Start({"+map", "demo", "+wait", "100"})) << running->Output();
+  ASSERT_TRUE(Start({"+map", "demo"})) << running->Output();
 
-  x.Tap(XK_F5);
-  EXPECT_TRUE(running->WaitForOutput("Saving game \"quick\"...\nDone.\n", 30)) << running->Output();
+  // The player comes alive some frames into the level; until then a save is refused.
+  bool saved = false;
+  for (int tries = 0; tries < 60 && !saved; tries++) {
+    const size_t from = running->Output().size();
+    x.Tap(XK_F5);
+    saved = running->WaitForOutput("Saving game \"quick\"...\nDone.\n", 2, from);
+  }
+  EXPECT_TRUE(saved) << running->Output();
   x.Tap(XK_F9);
-  EXPECT_TRUE(running->WaitForOutput("Loading quick...\n", 30)) << running->Output();
+  EXPECT_TRUE(running->WaitForOutput("Loading quick...\n", 60)) << running->Output();
   x.Tap(XK_F12);
-  EXPECT_TRUE(running->WaitForOutput("Wrote screenshots/", 30)) << running->Output();
+  EXPECT_TRUE(running->WaitForOutput("Wrote screenshots/", 60)) << running->Output();
   // Keys typed in the frame that opens the console come before it holds the keys, so the
   // window's close box ends this run rather than a typed "quit".
   x.Close(window);

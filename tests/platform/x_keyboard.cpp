@@ -96,9 +96,10 @@ void XKeyboard::Key(unsigned long keysym, bool down) {
   }
   XTestFakeKeyEvent(display_, code, down, CurrentTime);
   XSync(display_, False);
-  // Events a millisecond apart: a release and a press of one key with the same server time
-  // would read as the key's auto-repeat.
-  std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  // A release and a press of one key with the same server time would read as the key's
+  // auto-repeat; and the game takes at most 31 records a frame, so a slow frame (a sanitizer
+  // build drawing in software) must not find a whole line's keys waiting.
+  std::this_thread::sleep_for(std::chrono::milliseconds(15));
 }
 
 void XKeyboard::Tap(unsigned long keysym, std::initializer_list<unsigned long> modifiers) {

@@ -64,11 +64,12 @@ bool RunningProgram::ReadSome(int milliseconds) {
   return true;
 }
 
-bool RunningProgram::WaitForOutput(const std::string& text, double seconds) {
+bool RunningProgram::WaitForOutput(const std::string& text, double seconds, size_t from) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (out_.find(text) == std::string::npos) {
+  auto found = [&] { return out_.size() >= from && out_.find(text, from) != std::string::npos; };
+  while (!found()) {
     if (std::chrono::steady_clock::now() >= end || !ReadSome(50)) {
-      return out_.find(text) != std::string::npos;
+      return found();
     }
   }
   return true;

@@ -23,8 +23,9 @@ class RunningProgram {
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;
 
-  // Reads output until it holds the text, or the seconds pass, or the program ends.
-  bool WaitForOutput(const std::string& text, double seconds);
+  // Reads output until it holds the text at or after the offset, or the seconds pass, or the
+  // program ends.
+  bool WaitForOutput(const std::string& text, double seconds, size_t from = 0);
   // Waits for the end; a program still running after the seconds is killed.
   RunResult Finish(double seconds);
   const std::string& Output() const { return out_; }
