@@ -29,6 +29,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A literal's bytes, embedded zeros included.
+template <size_t N>
+std::string Raw(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
 bool Seed(const fs::path& root, const char* target, const char* name, const std::string& bytes) {
   std::error_code ec;
   fs::create_directories(root / target, ec);
@@ -245,7 +251,14 @@ int main(int argc, char** argv) {
       Seed(root, "font_load", "korean.font", FontFuzzInput(3, GridFont(12).Bytes(), {}, {}, "a\xB0\xA1\xC8\xFE b")) &&
       Seed(root, "font_load", "thai.font",
            FontFuzzInput(7, GridFont().Bytes(), {0xA0, 0xA1, 0xA2A1, 0xD3}, {4, 5, 6, 7}, "_\xA1\xA2\xD3x")) &&
-      Seed(root, "font_load", "russian.font", FontFuzzInput(1, GridFont(20).Bytes(), {}, {}, "abc\rdef"));
+      Seed(root, "font_load", "russian.font", FontFuzzInput(1, GridFont(20).Bytes(), {}, {}, "abc\rdef")) &&
+      // A command line, then a console event and a packet event (type, 16-bit length, data).
+      Seed(root, "com_events", "line_and_events.bin",
+           Raw("+set a \"b c\" +echo one" "\x01\x05\x00" "echo" "\0" "\x05\x04\x00\x01\x02\x03\x04")) &&
+      // Two selector bytes, then the message: bytes, a string and a line.
+      Seed(root, "msg_read", "mixed.msg", Raw("\x04\x03\x07\x00\x01\x02" "hello" "\0" "line\nmore")) &&
+      Seed(root, "sv_client_message", "getstatus.pkt", Raw("\0\xff\xff\xff\xff" "getstatus")) &&
+      Seed(root, "sv_client_message", "after_channel.msg", Raw("\x05\x00\x00\x00\x00\x02\x00\x00\x00"));
   if (!ok) {
     std::fprintf(stderr, "fuzz_seeds: could not write below %s\n", argv[1]);
     return 1;
