@@ -346,4 +346,27 @@ TEST_F(AmbientTest, GeneralSetsCrossFadeInOneSecond) {
   EXPECT_LE(loudestGust(), 200);
 }
 
+// What the demo base ships is read into the sets it means, the sub-wave line included.
+TEST_F(AmbientTest, TheDemoBasesSetsReadAsWritten) {
+  WavSpec spec;
+  spec.samples = Pcm16(std::vector<int16_t>(64, 1000));
+  WriteBase("sound/demo/hum.wav", WavBytes(spec));
+  WriteBase("sound/demo/chime.wav", WavBytes(spec));
+  ASSERT_TRUE(Parse(DemoAmbientSets(), {"demo_room", "demo_hum"}));
+  EXPECT_EQ(printed, "");
+  const ambientSet_s* room = aSets->GetSet("demo_room");
+  ASSERT_NE(room, nullptr);
+  EXPECT_EQ(room->iWaveTimeMin, 8);
+  EXPECT_EQ(room->iWaveTimeMax, 15);
+  EXPECT_EQ(room->iVolMin, 60);
+  EXPECT_EQ(room->iVolMax, 120);
+  EXPECT_EQ(Name(room->hLoopedWave), "sound/demo/hum");
+  EXPECT_EQ(SubWaves(room), (std::vector<std::string>{"sound/demo/chime"}));
+  const ambientSet_s* hum = aSets->GetSet("demo_hum");
+  ASSERT_NE(hum, nullptr);
+  EXPECT_EQ(hum->iRadius, 300);
+  EXPECT_EQ(Name(hum->hLoopedWave), "sound/demo/hum");
+  EXPECT_EQ(hum->iNumSubWaves, 0);
+}
+
 }  // namespace

@@ -25,3 +25,15 @@ std::vector<std::string> SampleAmbientWaves() {
   return {"sound/ambience/wind_loop.wav", "sound/ambience/gust1.wav", "sound/ambience/gust2.wav",
           "sound/ambience/water.wav", "sound/doors/open.wav", "sound/doors/close.wav"};
 }
+
+std::string DemoAmbientSets() {
+  return "type ambientSet\r\n"
+         "generalSet demo_room\r\n"
+         "timeBetweenWaves 8 15\r\n"
+         "volRange 60 120\r\n"
+         "loopedWave demo/hum\r\n"
+         "subWaves demo chime\r\n"
+         "localSet demo_hum\r\n"
+         "radius 300\r\n"
+         "loopedWave demo/hum\r\n";
+}

@@ -12,3 +12,7 @@
 std::string SampleAmbientSets(const std::string& lineEnd = "\r\n");
 // The wave files below the base folder that the sample names, in the order it names them.
 std::vector<std::string> SampleAmbientWaves();
+// The demo base's sets: the general set "demo_room" (sound/demo/hum looping, the chime
+// sub-wave "demo chime" every 8 to 15 seconds at volume 60 to 120) and the local set
+// "demo_hum" (the hum within 300 units), with carriage return and line feed line ends.
+std::string DemoAmbientSets();
