@@ -50,7 +50,11 @@ void LogPrint(const char* msg) {
     if (lf->modificationCount == logFailedAt) return;
     logfile = logOpenedBefore ? FS_FOpenFileAppend("yconsole.log")
                               : FS_FOpenFileWrite("yconsole.log");
-    if (!logfile) return;
+    if (!logfile) {
+      logFailedAt = lf->modificationCount;
+      Com_Printf("^3WARNING: yconsole.log could not be opened for writing, nothing is logged\n");
+      return;
+    }
     logOpenedBefore = true;
     if (lf->integer >= 2) FS_ForceFlush(logfile);
   }

@@ -78,7 +78,8 @@ int FS_MoveUserGenFile(const char* oldFile, const char* newFile);  // 1 on succe
 int FS_SV_FOpenFileRead(const char* filename, fileHandle_t* fp);
 
 char* FS_BuildOSPath(const char* base, const char* game, const char* qpath);
-void FS_CreatePath(const char* osPath);
+// False, with a warning, when a directory could not be created or the path is refused.
+bool FS_CreatePath(const char* osPath);
 
 // ---- test seam ---------------------------------------------------------------------
 // Makes one step of writing fail the way a full or failing disk does: after `skip` steps

@@ -210,7 +210,7 @@ static fileHandle_t FS_OpenForWriting(const char* filename, const char* mode, bo
     Com_Printf("WARNING: refusing to create relative path \"%s\"\n", filename);
     return 0;
   }
-  FS_CreatePath(ospath);
+  if (!FS_CreatePath(ospath)) return 0;
   if (FS_FaultHits(FS_FAULT_OPEN)) return 0;
   h->o = fopen(ospath, mode);
   if (!h->o) return 0;

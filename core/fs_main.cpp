@@ -96,7 +96,9 @@ static void FS_AddGameDirectoryBelowRoots(const char* game, bool createHome) {
   if (cd[0]) FS_AddGameDirectory(cd, game);
   if (base[0]) FS_AddGameDirectory(base, game);
   if (home[0] && Y_stricmp(home, base)) {
-    if (createHome) FS_CreatePath(home);
+    if (createHome && !FS_CreatePath(home))
+      Com_Printf("WARNING: the home directory \"%s\" cannot be created: saves, the configuration, the log "
+                 "and screenshots will not be written\n", home);
     FS_AddGameDirectory(home, game);
   }
 }

@@ -99,14 +99,14 @@ char* FS_BuildOSPath(const char* base, const char* game, const char* qpath) {
   return ospath[toggle];
 }
 
-void FS_CreatePath(const char* osPath) {
+bool FS_CreatePath(const char* osPath) {
   if (FS_HasRelativeParts(osPath)) {
     Com_Printf("WARNING: refusing to create relative path \"%s\"\n", osPath);
-    return;
+    return false;
   }
   if (strlen(osPath) >= FS_OSPATH) {
     Com_Printf("WARNING: refusing to create a path that long: \"%.64s...\"\n", osPath);
-    return;
+    return false;
   }
   char path[FS_OSPATH];
   Y_strncpyz(path, osPath, sizeof(path));
@@ -115,9 +115,15 @@ void FS_CreatePath(const char* osPath) {
   for (char* ofs = path + 1; *ofs; ofs++) {
     if (*ofs != '/') continue;
     *ofs = 0;
-    if (!Sys_Mkdir(path)) Com_Error(ERR_FATAL, "FS_CreatePath: failed to create path \"%s\"", path);
+    // A home that cannot be written costs the write, never the game: the caller says what
+    // it could not write.
+    if (!Sys_Mkdir(path)) {
+      Com_Printf("WARNING: FS_CreatePath: failed to create path \"%s\"\n", path);
+      return false;
+    }
     *ofs = '/';
   }
+  return true;
 }
 
 void FS_CheckFilenameIsMutable(const char* filename, const char* function) {

@@ -149,10 +149,31 @@ TEST_F(FsPathTest, CreatePathMakesEveryDirectoryButTheLast) {
   EXPECT_FALSE(tree.Exists("y"));
 }
 
-TEST_F(FsPathTest, CreatePathUnderAFileIsFatal) {
+// A home that cannot be created (below a regular file: even root cannot) is a warning and no
+// handle, never the end of the game.
+TEST_F(FsPathTest, AHomeBelowAFileRefusesWritesWithAWarning) {
   tree.Write("plain", "x");
-  const std::string p = tree.Path("plain/sub/file");
-  EXPECT_FATAL(FS_CreatePath(p.c_str()), "FS_CreatePath: failed to create path");
+  Sys_TakeCapturedOutput();
+  EXPECT_FALSE(FS_CreatePath(tree.Path("plain/sub/file").c_str()));
+  EXPECT_NE(Sys_TakeCapturedOutput().find("WARNING: FS_CreatePath: failed to create path \"" + tree.Path("plain") +
+                                          "\""),
+            std::string::npos);
+  EXPECT_TRUE(FS_CreatePath(tree.Path("fine/file").c_str()));
+
+  Cvar_Set("fs_homepath", tree.Path("plain/home").c_str());
+  FS_Startup("base");
+  const std::string started = Sys_TakeCapturedOutput();
+  EXPECT_NE(started.find("cannot be created: saves, the configuration, the log and screenshots will not be written"),
+            std::string::npos)
+      << started;
+  tree.Write("baseroot/base/read.txt", "still read");
+  EXPECT_EQ(ReadAll("read.txt"), "still read");
+  for (fileHandle_t f : {FS_FOpenFileWrite("saves/x.sav"), FS_FOpenFileAppend("yconsole.log")}) {
+    EXPECT_EQ(f, 0);
+  }
+  EXPECT_EQ(OpenHandles(), 0);
+  FS_WriteFile("screenshots/a.tga", "x", 1);
+  EXPECT_NE(Sys_TakeCapturedOutput().find("Failed to open screenshots/a.tga"), std::string::npos);
 }
 
 }  // namespace

@@ -321,6 +321,27 @@ TEST_F(ProgramTest, ACorruptSaveIsRefusedAndTheLevelGoesOn) {
   EXPECT_EQ(r.out.find("DROPPED"), std::string::npos) << r.out;
 }
 
+// A home below a regular file can never be created: every writer (the automatic save on
+// entering the level among them) says what it could not write, and the level goes on.
+TEST_F(ProgramTest, AHomeThatCannotBeCreatedCostsTheWritesNotTheGame) {
+  TempTree tree;
+  WriteLevelBase(tree);
+  tree.Write("plain", "a file, not a directory");
+  RunResult r = RunProgram({program, "+set", "fs_basepath", tree.Root(), "+set", "fs_homepath",
+                            tree.Path("plain/home"), "+set", "logfile", "1", "+map", "room", "+wait", "40",
+                            "+writeconfig", "mine.cfg", "+screenshot", "+print", "sv_running",
+                            "+quit"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  for (const char* said : {"WARNING: FS_CreatePath: failed to create path", "cannot be created",
+                           "yconsole.log could not be opened for writing",
+                           "MENUS3_FAILED_TO_CREATE_SAVEGAME saves/auto.sav", "Couldn't write mine.cfg.",
+                           "Couldn't write halvex_sp.cfg.", "ScreenShot: failed to write screenshots/",
+                           "Cvar sv_running = \"1\""}) {
+    EXPECT_NE(r.out.find(said), std::string::npos) << said << "\n" << r.out;
+  }
+  EXPECT_EQ(r.out.find("ERROR:"), std::string::npos) << r.out;
+}
+
 TEST_F(ProgramTest, ABindingWrittenByOneStartIsReadByTheNext) {
   TempTree tree;
   tree.Write("base/default.cfg", "set from_default 1\n");
