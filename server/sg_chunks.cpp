@@ -233,7 +233,12 @@ const char* SG_AddSavePath(const char* name) {
 const char* SG_FillText(const char* key, const char* arg) {
   static char out[1024];
   const char* text = SE_GetString(key);
-  if (!text || !text[0]) text = key;  // no string package loaded: the key says enough
+  if (!text || !text[0]) {
+    // No string package: the key names the message, and what it was about still follows.
+    if (arg && arg[0]) Com_sprintf(out, sizeof(out), "%s %s", key, arg);
+    else Y_strncpyz(out, key, sizeof(out));
+    return out;
+  }
   const char* mark = strstr(text, "%s");
   if (!mark) {
     Y_strncpyz(out, text, sizeof(out));

@@ -74,7 +74,7 @@ TEST_F(SgLevelTest, LoadWorksAgainAndAfterAMap) {
   Run("save slot", SV_SaveGame_f);
   for (int i = 0; i < 2; i++) {
     const std::string out = Run("load slot", SV_LoadGame_f);
-    EXPECT_TRUE(Has(out, "MENUS_LOADING_MAPNAME\n")) << out;
+    EXPECT_TRUE(Has(out, "MENUS_LOADING_MAPNAME slot\n")) << out;
     EXPECT_TRUE(Has(out, "MENUS_DONE.\n")) << out;
     EXPECT_EQ(gbAlreadyDoingLoad, 0);
     LetPlayerLive();

@@ -147,7 +147,7 @@ TEST_F(SgLevelTest, ACorruptSaveLeavesTheRunningLevel) {
   EXPECT_EQ(CatchComError([&] { result = SG_ReadSavegame("slot"); }), -1) << com_errorMessage;
   EXPECT_EQ(result, 0);
   const std::string out = Sys_TakeCapturedOutput();
-  EXPECT_NE(out.find("Failed checksum check for chunk\nMENUS_FAILED_TO_OPEN_SAVEGAME\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Failed checksum check for chunk\nMENUS_FAILED_TO_OPEN_SAVEGAME slot\n"), std::string::npos) << out;
   EXPECT_EQ(sv.serverId, serverId);
   EXPECT_EQ(sv.time, time);
   EXPECT_EQ(sv.state, SERVER_GAME);

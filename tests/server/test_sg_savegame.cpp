@@ -174,7 +174,8 @@ TEST_F(SgSaveTest, AFailedWriteLeavesTheEarlierSaveAlone) {
   EXPECT_EQ(tree.Read(SaveFile("slot1")), "earlier save");
   EXPECT_EQ(fhSaveGame, 0);
   const std::string out = Sys_TakeCapturedOutput();
-  EXPECT_NE(out.find("MENUS3_FAILED_TO_CREATE_SAVEGAME"), std::string::npos) << out;
+  // No string package is loaded: the key stands for the text, and the path still follows it.
+  EXPECT_NE(out.find("MENUS3_FAILED_TO_CREATE_SAVEGAME current\n"), std::string::npos) << out;
 }
 
 TEST_F(SgSaveTest, AFailedRenameIsAFailure) {
@@ -258,7 +259,7 @@ TEST_F(SgSaveTest, ACorruptSaveChangesNothing) {
     int result = -1;
     EXPECT_EQ(CatchComError([&] { result = SG_ReadSavegame("bad"); }), -1) << c.what;
     EXPECT_EQ(result, 0) << c.what;
-    EXPECT_NE(Sys_TakeCapturedOutput().find(c.error + "\nMENUS_FAILED_TO_OPEN_SAVEGAME\n"),
+    EXPECT_NE(Sys_TakeCapturedOutput().find(c.error + "\nMENUS_FAILED_TO_OPEN_SAVEGAME bad\n"),
               std::string::npos) << c.what;
     EXPECT_EQ(fhSaveGame, 0) << c.what;
     EXPECT_STREQ(Cvar_VariableString("g_saved"), "before") << c.what;
