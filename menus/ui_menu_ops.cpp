@@ -50,14 +50,25 @@ void Menu_RunScriptOnTempItem(menuDef_t* menu, const char* script, itemDef_t* wa
   // its item for later.
   static itemDef_t tempItems[MAX_PARSE_SESSIONS + 1];
   static int depth = 0;
-  if (depth > MAX_PARSE_SESSIONS) return;
-  itemDef_t& temp = tempItems[depth++];
+  if (depth > MAX_PARSE_SESSIONS) {
+    UI_Print("^3WARNING: Menu_RunScriptOnTempItem: scripts nested too deeply, \"%.64s\" not run\n", script ? script : "");
+    return;
+  }
+  // A drop error of the game's callbacks passes through here: the record is given back and
+  // its instance freed all the same, or every later menu script would find no room.
+  struct Slot {
+    itemDef_t& temp;
+    explicit Slot(itemDef_t& t) : temp(t) { depth++; }
+    ~Slot() {
+      if (temp.tholk2 && DC && DC->t2FreeInstance) DC->t2FreeInstance(temp.tholk2);
+      depth--;
+    }
+  } slot(tempItems[depth]);
+  itemDef_t& temp = slot.temp;
   std::memset(&temp, 0, sizeof(temp));
   temp.parent = menu;
   Item_RunScript(&temp, script);
   if (waiting) *waiting = temp;
-  if (temp.tholk2 && DC && DC->t2FreeInstance) DC->t2FreeInstance(temp.tholk2);
-  depth--;
 }
 
 void Menus_Activate(menuDef_t* menu) {

@@ -271,6 +271,20 @@ TEST_F(MenuScript, ScriptsThatStartEachOtherStopAtTheNestingLimit) {
   EXPECT_EQ(parseDataCount, -1);
 }
 
+// A drop error raised by the game's script runner leaves a menu script's temporary record
+// and its parse session; more runs than there are records still find one afterwards.
+TEST_F(MenuScript, AnErrorInTheGamesRunnerLeavesTheMenuScriptsWorking) {
+  fake.dc.runScript = [](const char**) -> qboolean { throw static_cast<int>(ERR_DROP); };
+  for (int i = 0; i < MAX_PARSE_SESSIONS + 3; i++) {
+    EXPECT_THROW(Menu_RunScriptOnTempItem(Menu("main"), "uiScript boom"), int);
+  }
+  EXPECT_EQ(parseDataCount, -1);
+  I("a")->window.flags &= ~WINDOW_VISIBLE;
+  Menu_RunScriptOnTempItem(Menu("main"), Menu("main")->onOpen);  // "show a"
+  EXPECT_TRUE(I("a")->window.flags & WINDOW_VISIBLE);
+  EXPECT_FALSE(Printed("nested too deeply")) << fake.printed;
+}
+
 TEST_F(MenuScript, OneRunHasACommandBudget) {
   std::string script;
   for (int i = 0; i < 100010; i++) script += "hide b ";
