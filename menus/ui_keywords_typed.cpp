@@ -127,6 +127,8 @@ qboolean ItemParse_cvarStrList(void* r) {
   }
   const char* token = PC_ParseExt();
   if (Y_stricmp(token, "feeder") == 0) {
+    // Only the player-model and language feeders can fill a choice list.
+    if (item->special != FEEDER_PLAYER_MODELS && item->special != FEEDER_LANGUAGES) return qfalse;
     FeederChoices(item, multi);
     return qtrue;
   }

@@ -273,6 +273,12 @@ TEST_F(MenuKeywords, ChoiceListsFromFeeders) {
   ASSERT_NE(multi, nullptr);
   EXPECT_EQ(multi->count, 3);
   EXPECT_STREQ(multi->cvarList[0], "@MENUS_MYLANGUAGE");
+  // Other feeders fill no choice list: the keyword fails, and the item with it.
+  for (const char* special : {"0", "5", "17"}) {
+    EXPECT_EQ(ParseItem(std::string("type ITEM_TYPE_MULTI\nfeeder ") + special + "\ncvarStrList feeder"), nullptr)
+        << special;
+    EXPECT_TRUE(Printed("Couldn't parse item keyword 'cvarStrList'")) << fake.printed;
+  }
 }
 
 TEST_F(MenuKeywords, EditFieldCvars) {
