@@ -34,14 +34,20 @@ bool ParseFloat(const char* keyword, float* value) { return PC_ParseFloat(value)
 bool ParsePrecacheSounds(const char* keyword) {
   const char* script;
   if (!PC_Script_Parse(&script)) return Warn(keyword);
-  COM_BeginParseSession();
+  // The words get a session of their own, which takes the file's name and line so that a
+  // warning points into the menu file.
+  const parseSession_t& file = parseData[parseDataCount];
+  MenuParseSession session("precacheSound", file.fileName);
+  if (!session) return true;
+  parseSession_t& words = parseData[parseDataCount];
+  Y_strncpyz(words.fileName, file.fileName, sizeof(words.fileName));
+  words.line = file.line;
   for (const char* p = script;;) {
     const char* token = COM_ParseExt(&p, 0);
     if (!token[0]) break;
     if (token[0] == ';' && !token[1]) continue;
     if (!ui.S_RegisterSound(token)) PC_ParseWarning("Can't locate precache sound");
   }
-  COM_EndParseSession();
   return true;
 }
 
@@ -167,9 +173,13 @@ void UI_LoadMenus(const char* menuFile, qboolean reset) {
       ui.Error(ERR_FATAL, "%s", "default menu file not found: ui/menus.txt, unable to continue!\n");
     }
   }
+  MenuParseSession session("UI_LoadMenus", menuFile);
+  if (!session) {
+    ui.FS_FreeFile(buffer);
+    return;
+  }
   if (reset) Menu_Reset();
 
-  COM_BeginParseSession();
   const char* p = static_cast<const char*>(buffer);
   for (bool done = false; !done;) {
     const char* token = COM_ParseExt(&p, 1);
@@ -193,7 +203,6 @@ void UI_LoadMenus(const char* menuFile, qboolean reset) {
       UI_ParseMenu(name);
     }
   }
-  COM_EndParseSession();
 
   ui.Printf("UI menu load time = %d milli seconds\n", ui.Milliseconds() - start);
   ui.FS_FreeFile(buffer);

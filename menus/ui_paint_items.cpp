@@ -61,15 +61,14 @@ qboolean Item_EnableShowViaCvar(itemDef_t* item, int kind) {
 
   char value[1024];
   const char* list;
-  COM_BeginParseSession();
+  // With no session left the test cannot be made: the item is taken as untested.
+  MenuParseSession session("cvarTest", item->cvarTest);
+  if (!session) return qtrue;
   if (item->cvarFlags & ITEM_CVAR_SUBSTRING) {
     const char* first = item->enableCvar;
     Y_strncpyz(value, COM_ParseExt(&first, 0), sizeof(value));
     list = cvarValue;
-    if (!value[0]) {
-      COM_EndParseSession();
-      return own ? qfalse : qtrue;
-    }
+    if (!value[0]) return own ? qfalse : qtrue;
   } else {
     Y_strncpyz(value, cvarValue, sizeof(value));
     list = item->enableCvar;
@@ -84,7 +83,6 @@ qboolean Item_EnableShowViaCvar(itemDef_t* item, int kind) {
       break;
     }
   }
-  COM_EndParseSession();
   return matched == own ? qtrue : qfalse;
 }
 

@@ -22,7 +22,23 @@ void SkipBody(parseSession_t& s) {
 
 }  // namespace
 
+bool UI_ParseSessionLeft(const char* reader, const char* what) {
+  if (parseDataCount < MAX_PARSE_SESSIONS - 1) return true;
+  UI_Print("^3WARNING: %s: more than %d nested parse sessions, %.64s not read\n", reader, MAX_PARSE_SESSIONS,
+           what && what[0] ? what : "text");
+  return false;
+}
+
+MenuParseSession::MenuParseSession(const char* reader, const char* what) : open(UI_ParseSessionLeft(reader, what)) {
+  if (open) COM_BeginParseSession();
+}
+
+MenuParseSession::~MenuParseSession() {
+  if (open) COM_EndParseSession();
+}
+
 int PC_StartParseSessionText(const char* fileName, const char* text) {
+  if (!UI_ParseSessionLeft("PC_StartParseSession", fileName)) return -1;
   COM_BeginParseSession();
   parseSession_t& s = parseData[parseDataCount];
   Y_strncpyz(s.fileName, fileName ? fileName : "", sizeof(s.fileName));
@@ -39,8 +55,11 @@ int PC_StartParseSession(const char* fileName, char** text) {
     if (buffer && DC->freeFile) DC->freeFile(buffer);
     return len;
   }
+  if (PC_StartParseSessionText(fileName, static_cast<char*>(buffer)) < 0) {
+    if (DC->freeFile) DC->freeFile(buffer);
+    return -1;
+  }
   *text = static_cast<char*>(buffer);
-  PC_StartParseSessionText(fileName, *text);
   return len;
 }
 

@@ -129,7 +129,8 @@ int16_t ClampShort(int v) { return static_cast<int16_t>(v < -32768 ? -32768 : v 
 qboolean UI_ParsePlayerChoice(const char* text, playerModelInfo_t* model) {
   const char* p = text;
   bool error = false;
-  COM_BeginParseSession();
+  MenuParseSession session("UI_ParsePlayerChoice", "PlayerChoice.txt");
+  if (!session) return qfalse;
   while (model->colorCount < MAX_PLAYERCOLORS) {
     const char* token = COM_ParseExt(&p, qtrue);
     if (!token[0]) break;
@@ -165,7 +166,6 @@ qboolean UI_ParsePlayerChoice(const char* text, playerModelInfo_t* model) {
     Y_strncpyz(model->colorScripts[model->colorCount], script, 128);
     model->colorCount++;
   }
-  COM_EndParseSession();
   return !error && model->colorCount > 0 ? qtrue : qfalse;
 }
 
@@ -207,7 +207,8 @@ void UI_BuildPlayerModel_List(qboolean inGameLoad) {
 void UI_ParseAnimationText(const char* text, animation_t* animations) {
   for (int i = 0; i < MAX_ANIMATIONS; i++) animations[i] = animation_t{0, 0, 100, -1};
   const char* p = text;
-  COM_BeginParseSession();
+  MenuParseSession session("UI_ParseAnimationText", "animation.cfg");
+  if (!session) return;
   for (;;) {
     const char* token = COM_Parse(&p);
     if (!token[0]) break;
@@ -233,7 +234,6 @@ void UI_ParseAnimationText(const char* text, animation_t* animations) {
     if (lerp < -32767) lerp = -32767;
     a.frameLerp = static_cast<int16_t>(lerp);
   }
-  COM_EndParseSession();
 }
 
 int UI_ParseAnimationFile(const char* fileName, int set) {

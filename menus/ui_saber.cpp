@@ -88,7 +88,8 @@ qboolean UI_SaberParseParmIn(const char* text, const char* saberName, const char
   if (!text || !saberName || !saberName[0] || !key || !value || size < 1) return qfalse;
   const char* p = text;
   qboolean found = qfalse;
-  COM_BeginParseSession();
+  MenuParseSession session("UI_SaberParseParm", saberName);
+  if (!session) return qfalse;
   for (;;) {
     const char* token = COM_ParseExt(&p, qtrue);
     if (!token[0]) break;  // the end of the text
@@ -128,7 +129,6 @@ qboolean UI_SaberParseParmIn(const char* text, const char* saberName, const char
     }
     break;  // only the first group of a name counts
   }
-  COM_EndParseSession();
   return found;
 }
 

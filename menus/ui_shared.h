@@ -575,8 +575,27 @@ void Controls_SetDefaults();
 qboolean Display_KeyBindPending();
 
 // ---- Parse sessions and the menu parser (ui_parse.cpp) -----------------------------------------
+// A parse session for one of the menus' readers, closed when it goes out of scope. Menu scripts
+// that open menus nest sessions; when none is left the reader is refused with a warning naming
+// it and what it would have read, and the session tests false.
+class MenuParseSession {
+ public:
+  MenuParseSession(const char* reader, const char* what);
+  ~MenuParseSession();
+  MenuParseSession(const MenuParseSession&) = delete;
+  MenuParseSession& operator=(const MenuParseSession&) = delete;
+  explicit operator bool() const { return open; }
+
+ private:
+  bool open;
+};
+// Whether one more session can open; false with the warning above.
+bool UI_ParseSessionLeft(const char* reader, const char* what);
+// A session over a file: its length, or 0 or less when there is no such file or no session
+// is left (the text is then freed and no session is open).
 int PC_StartParseSession(const char* fileName, char** text);
-// The same over text already in memory (the caller keeps it); the length is returned.
+// The same over text already in memory (the caller keeps it); the length is returned, or -1
+// when no session is left.
 int PC_StartParseSessionText(const char* fileName, const char* text);
 void PC_EndParseSession(char* text);
 void PC_ParseWarning(const char* message);

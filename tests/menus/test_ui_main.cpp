@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -149,6 +150,95 @@ TEST_F(MenuGlue, ListFileGrammar) {
   ASSERT_EQ(Start(), -1);
   EXPECT_EQ(menuCount, 2);
   EXPECT_TRUE(Printed("UI_ParseMenu: Unable to load menu ui/missing.menu\n"));
+}
+
+// Menus whose open scripts open the next nest a parse session each; the fifth asks for a tier
+// menu, whose list file then finds no session left. It is refused with a warning, and the
+// same menu opens once the nesting is gone.
+TEST_F(MenuGlue, MenusThatOpenMenusRunOutOfParseSessionsWithAWarning) {
+  std::string chain = "menuDef { name n0 onOpen { open n1 } }\n";
+  for (int i = 1; i < 4; i++)
+    chain += "menuDef { name n" + std::to_string(i) + " onOpen { open n" + std::to_string(i + 1) + " } }\n";
+  chain += "menuDef { name n4 onOpen { open ingameMissionSelect1 } }\n";
+  fake.files["ui/main.menu"] = chain;
+  fake.files["ui/tier1.txt"] = MenuListFile({"ui/tier1.menu"});
+  fake.files["ui/tier1.menu"] = "menuDef { name ingameMissionSelect1 }";
+  ASSERT_EQ(Start(), -1);
+  ASSERT_EQ(menuCount, 5);
+  fake.printed.clear();
+  Menus_ActivateByName("n0");
+  EXPECT_TRUE(Printed("^3WARNING: UI_LoadMenus: more than 5 nested parse sessions, ui/tier1.txt not read\n"))
+      << fake.printed;
+  EXPECT_EQ(parseDataCount, -1);
+  EXPECT_EQ(menuCount, 5);
+  EXPECT_NE(Menus_ActivateByName("ingameMissionSelect1"), nullptr);
+  EXPECT_EQ(menuCount, 6);
+}
+
+// Every reader of the menus that opens a parse session refuses, with a warning naming it, when
+// none is left, and leaves the stack as it found it.
+TEST_F(MenuGlue, EveryParseSessionUserRefusesWhenNoneIsLeft) {
+  fake.files["ui/sounds.menu"] = "assetGlobalDef {\n  precacheSound { sound/a }\n}\n";
+  ASSERT_EQ(Start(), -1);
+  const int loaded = menuCount;
+  itemDef_t tested{};
+  tested.enableCvar = "1";
+  tested.cvarTest = "ui_x";
+  tested.cvarFlags = ITEM_CVAR_SHOW;
+  Cvar_Set("ui_x", "0");
+  ASSERT_FALSE(Item_EnableShowViaCvar(&tested, ITEM_CVAR_SHOW)) << "the test itself fails with room left";
+  const struct {
+    const char* reader;
+    std::function<void()> run;
+    int depth;  // sessions opened before the call
+  } cases[] = {
+      {"PC_StartParseSession", [] {
+         char* text = reinterpret_cast<char*>(1);
+         EXPECT_EQ(PC_StartParseSession("ui/main.menu", &text), -1);
+         EXPECT_EQ(text, nullptr);
+       }, MAX_PARSE_SESSIONS},
+      {"UI_LoadMenus", [&] {
+         UI_LoadMenus("ui/menus.txt", qtrue);
+         EXPECT_EQ(menuCount, loaded) << "a refused load resets nothing";
+       }, MAX_PARSE_SESSIONS},
+      {"cvarTest", [&] { EXPECT_TRUE(Item_EnableShowViaCvar(&tested, ITEM_CVAR_SHOW)); }, MAX_PARSE_SESSIONS},
+      {"UI_SaberParseParm", [] {
+         char value[16] = "";
+         EXPECT_FALSE(UI_SaberParseParmIn("s { key 1 }", "s", "key", value, sizeof(value)));
+       }, MAX_PARSE_SESSIONS},
+      {"UI_ParsePlayerChoice", [] {
+         playerModelInfo_t model{};
+         EXPECT_FALSE(UI_ParsePlayerChoice("shader { setcvar a 1 }", &model));
+       }, MAX_PARSE_SESSIONS},
+      {"UI_ParseAnimationText", [] {
+         animation_t anims[MAX_ANIMATIONS];
+         UI_ParseAnimationText("BOTH_STAND1 0 10 -1 20", anims);
+         EXPECT_EQ(anims[0].numFrames, 0);
+       }, MAX_PARSE_SESSIONS},
+      // The menu file takes the last session; its sound list finds none.
+      {"precacheSound", [] { UI_ParseMenu("ui/sounds.menu"); }, MAX_PARSE_SESSIONS - 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reader);
+    for (int i = 0; i < c.depth; i++) COM_BeginParseSession();
+    fake.printed.clear();
+    c.run();
+    EXPECT_TRUE(Printed(std::string("^3WARNING: ") + c.reader + ": more than 5 nested parse sessions")) << fake.printed;
+    EXPECT_EQ(parseDataCount, c.depth - 1);
+    while (parseDataCount >= 0) COM_EndParseSession();
+  }
+}
+
+// A sound the precache list cannot find is warned of at its line of the menu file.
+TEST_F(MenuGlue, AMissingPrecacheSoundNamesItsFileAndLine) {
+  fake.files["ui/sounds.menu"] = "assetGlobalDef {\n  fadeCycle 3\n  precacheSound { sound/a ; sound/b }\n}\n";
+  ASSERT_EQ(Start(), -1);
+  ui.S_RegisterSound = [](const char*) -> sfxHandle_t { return 0; };
+  fake.printed.clear();
+  UI_ParseMenu("ui/sounds.menu");
+  EXPECT_EQ(fake.printed, "^3WARNING: Can't locate precache sound Line #3 of File 'ui/sounds.menu'\n"
+                          "^3WARNING: Can't locate precache sound Line #3 of File 'ui/sounds.menu'\n");
+  EXPECT_EQ(parseDataCount, -1);
 }
 
 TEST_F(MenuGlue, AssetBlockErrorsAndFallbacks) {
