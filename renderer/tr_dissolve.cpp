@@ -266,3 +266,10 @@ qboolean RE_ProcessDissolve() {
 }
 
 void R_ForgetDissolve() { Dissolve = dissolve_t{}; }
+
+// A transition set up before a level load plays over the new level: the pictures it draws are
+// its own until it ends, whatever level registered them.
+bool R_DissolveHolds(const image_t* image) {
+  if (!Dissolve.startTime) return false;
+  return image == Dissolve.wipeImage || image == Dissolve.grabImage || image == Dissolve.blackImage;
+}

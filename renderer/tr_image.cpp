@@ -237,7 +237,7 @@ void R_Images_DeleteLightMaps() {
 qboolean RE_RegisterImages_LevelLoadEnd() {
   const int level = RE_RegisterMedia_GetLevel();
   DeleteImagesWhere([level](const image_t* image) {
-    return image->name[0] != '*' && image->mediaLevel != level;
+    return image->name[0] != '*' && image->mediaLevel != level && !R_DissolveHolds(image);
   });
   R_ResetBindings();
   return qtrue;

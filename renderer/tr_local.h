@@ -799,6 +799,8 @@ qboolean RE_InitDissolve(qboolean forced);
 qboolean RE_ProcessDissolve();
 // Forgets the transition's images without deleting them, when the image map is emptied.
 void R_ForgetDissolve();
+// True for an image a running transition still draws: the level purges leave it.
+bool R_DissolveHolds(const image_t* image);
 void R_NoiseInit();
 
 // the shader registry (tr_shader.cpp, tr_shader_index.cpp)

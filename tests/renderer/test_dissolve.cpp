@@ -1,6 +1,7 @@
 // Screen dissolves on the fake GL: the grab's texture, the effect chosen and its picture, the
 // 750 ms clock, and the masks each effect draws.
 #include <cstdlib>
+#include <cstring>
 
 #include "support/image_builder.h"
 #include "tests/renderer/test_image_map.h"
@@ -27,6 +28,14 @@ class Dissolves : public ImageTest {
   }
   static bool HasGrab() {
     return R_FindImageFile_NoLoad("*DissolveImage", qfalse, qfalse, GL_CLAMP) != nullptr;
+  }
+  // The image of that name the map holds, looked for without stamping it with the level.
+  static const image_t* Held(const char* name) {
+    R_Images_StartIteration();
+    while (const image_t* image = R_Images_GetNextIteration()) {
+      if (!std::strcmp(image->name, name)) return image;
+    }
+    return nullptr;
   }
   // Runs one refresh's transition and says whether it drew.
   bool Refresh() {
@@ -121,6 +130,45 @@ TEST_F(Dissolves, EachEffectMasksWhereTheOldFrameStays) {
     }
     // The band lets the new frame through where the picture's alpha is at least a half.
     EXPECT_GE(fakegl::Find(Call("AlphaFunc", GL_LESS, 0.5f)), 0) << c.effect;
+  }
+}
+
+// The client sets a transition up ("endscreendissolve", or a cinematic that stops) and then
+// loads a level, a savegame say, that allows none of its own: the transition plays over it,
+// its picture kept through that level's purge, and goes with the next purge once played.
+TEST_F(Dissolves, ATransitionSetUpBeforeALevelLoadKeepsItsPictureThroughThePurge) {
+  Picture("textures/common/dissolve");
+  Picture("gfx/2d/iris_mono");
+  Picture("gfx/2d/iris_mono_rev");
+  struct Case {
+    bool forced;
+    int effect;
+    const char* picture;
+  } cases[] = {
+      {true, 6, "gfx/2d/iris_mono_rev"},
+      {false, 0, "textures/common/dissolve"},
+      {false, 4, "gfx/2d/iris_mono"},
+  };
+  int level = 0;
+  auto loadLevel = [this, &level] {
+    re->RegisterMedia_LevelLoadBegin(va("dissolve%d", ++level), eForceReload_NOTHING, qfalse);
+    re->RegisterMedia_LevelLoadEnd();
+  };
+  for (const Case& c : cases) {
+    loadLevel();
+    if (!c.forced) std::srand(SeedFor(c.effect));
+    ASSERT_TRUE(re->InitDissolve(c.forced ? qtrue : qfalse)) << c.picture;
+    loadLevel();
+    const image_t* wipe = Held(c.picture);
+    ASSERT_NE(wipe, nullptr) << c.picture;
+    const GLuint texture = wipe->glTexture;
+    EXPECT_TRUE(Refresh()) << c.picture;
+    EXPECT_GE(fakegl::Find(Call("BindTexture", GL_TEXTURE_2D, texture)), 0) << c.picture;
+
+    fakeri::AdvanceMilliseconds(1000);
+    EXPECT_FALSE(Refresh());
+    loadLevel();
+    EXPECT_EQ(Held(c.picture), nullptr) << c.picture;
   }
 }
 
