@@ -194,8 +194,8 @@ void RE_BeginFrame(stereoFrame_t stereoFrame) {
 
 void RE_EndFrame(int* frontEndMsec, int* backEndMsec) {
   if (!tr.registered) return;
-  if (!R_NewCommand<swapBuffersCommand_t>(RC_SWAP_BUFFERS)) return;
-  R_IssueRenderCommands(qtrue);
+  // A frame that overfilled the list shows nothing, but the next one starts on an empty list.
+  if (R_NewCommand<swapBuffersCommand_t>(RC_SWAP_BUFFERS)) R_IssueRenderCommands(qtrue);
   R_InitNextFrame();
   if (frontEndMsec) *frontEndMsec = tr.frontEndMsec;
   tr.frontEndMsec = 0;

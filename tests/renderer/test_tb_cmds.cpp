@@ -1,6 +1,7 @@
 // The render-command list and its executor on the recording fake GL: room in the list, the
 // 2D records, frame start and end, clears, and the r_speeds report.
 #include <cmath>
+#include <functional>
 
 #include "tests/renderer/test_tr_fixture.h"
 
@@ -61,7 +62,13 @@ TEST_F(Commands, NothingQueuesBeforeTheFirstStart) {
   re->DrawStretchPic(0, 0, 8, 8, 0, 0, 1, 1, 0);
   re->Scissor(0, 0, 1, 1);
   re->EndFrame(nullptr, nullptr);
-  SUCCEED();
+  // Nothing was kept for later, nothing reached the GL and no frame was presented.
+  EXPECT_EQ(backEndData, nullptr);
+  EXPECT_TRUE(fakegl::Calls().empty());
+  EXPECT_EQ(fakeWindow.frames, 0);
+  // The first start's list is empty: nothing from before it is drawn.
+  Start();
+  EXPECT_EQ(Used(), 0);
 }
 
 TEST_F(Commands, ColoursAreClampedBeforeTheyBecomeBytes) {
@@ -204,11 +211,29 @@ TEST_F(Commands, AFrameClearsPresentsAndReportsItsTimes) {
 
 TEST_F(Commands, AFullListDropsTheSwapAndPresentsNothing) {
   Start();
-  int frames = fakeWindow.frames;
-  backEndData->commands.used = MAX_RENDER_COMMANDS - RC_ALIGN;
+  const int frames = fakeWindow.frames;
+  // One frame's pictures fill the list, and its smallest records the last bytes: no room for
+  // the swap.
+  re->BeginFrame(STEREO_CENTER);
+  auto fill = [](const std::function<void()>& queue) {
+    for (int before = -1; before != Used();) {
+      before = Used();
+      queue();
+    }
+  };
+  fill([this] { re->DrawStretchPic(0, 0, 8, 8, 0, 0, 1, 1, 0); });
+  fill([] { RE_RenderWorldEffects(); });
   re->EndFrame(nullptr, nullptr);
   EXPECT_EQ(fakeWindow.frames, frames);
-  backEndData->commands.used = 0;
+
+  // The frames after it draw and present again.
+  for (int frame = 1; frame <= 2; frame++) {
+    EXPECT_EQ(Used(), 0);
+    re->BeginFrame(STEREO_CENTER);
+    re->DrawStretchPic(0, 0, 8, 8, 0, 0, 1, 1, 0);
+    re->EndFrame(nullptr, nullptr);
+    EXPECT_EQ(fakeWindow.frames, frames + frame);
+  }
 }
 
 TEST_F(Commands, ClearColoursByRClear) {
