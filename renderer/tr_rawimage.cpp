@@ -30,13 +30,21 @@ byte* RE_ReSample(byte* source, int sourceWidth, int sourceHeight, byte* destina
     *height = sourceHeight;
     return source;
   }
+  // The sizes come from the client's call: no picture has a side of 0 or less.
+  if (*width <= 0 || *height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) {
+    ri.Printf(PRINT_WARNING, "WARNING: RE_ReSample: cannot resample %i x %i to %i x %i\n",
+              sourceWidth, sourceHeight, *width, *height);
+    return nullptr;
+  }
   const float xScale = static_cast<float>(sourceWidth) / *width;
   const float yScale = static_cast<float>(sourceHeight) / *height;
-  const int divisor = static_cast<int>(std::ceil(xScale)) * static_cast<int>(std::ceil(yScale));
+  // A whole large picture into one pixel sums more than an int holds.
+  const int64_t divisor =
+      static_cast<int64_t>(std::ceil(xScale)) * static_cast<int64_t>(std::ceil(yScale));
   byte* out = destination;
   for (int i = 0; i < *height; i++) {
     for (int j = 0; j < *width; j++, out += 4) {
-      int sum[3] = {0, 0, 0};
+      int64_t sum[3] = {0, 0, 0};
       // Rounding can carry the last step onto the edge: it reads the last row or column.
       for (float t = i * yScale; t < (i + 1) * yScale; t++) {
         const int r = std::min(static_cast<int>(t), sourceHeight - 1);

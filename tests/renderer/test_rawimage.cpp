@@ -1,5 +1,7 @@
 // Raw pictures on the fake GL: the box resampler, the temporary picture from a file, cinematic
 // uploads into the scratch images and the stretched raw quad.
+#include <climits>
+
 #include "support/image_builder.h"
 #include "tests/renderer/test_image_map.h"
 
@@ -68,6 +70,36 @@ TEST_F(RawImage, TheTemporaryPictureIsTheFilesOwnOrResampledAndFlipped) {
   EXPECT_EQ(fakeri::LiveBlocks(), blocks + 1);  // only the last picture is held
   RE_TempRawImage_CleanUp();
   EXPECT_EQ(fakeri::LiveBlocks(), blocks);
+}
+
+// The client's call (export slot 35) hands its own sizes in: a side of 0 or less gives no
+// picture and a warning, and holds nothing.
+TEST_F(RawImage, ASizeOfZeroOrLessIsRefused) {
+  fakeri::Files()["gfx/temp.tga"] = TgaOf(std::string(4 * 4 * 4, '\x40'), 4, 4, 2, 32, true);
+  const int blocks = fakeri::LiveBlocks();
+  const std::pair<int, int> sizes[] = {{0, 4}, {4, 0}, {-1, 4}, {4, -2}, {INT_MIN, INT_MIN}};
+  std::vector<byte> buffer(4 * 4 * 4);
+  for (auto [width, height] : sizes) {
+    fakeri::ClearPrinted();
+    int w = width, h = height;
+    EXPECT_EQ(re->TempRawImage_ReadFromFile("gfx/temp.tga", &w, &h, buffer.data(), qtrue), nullptr)
+        << width << " x " << height;
+    EXPECT_NE(fakeri::Printed(PRINT_WARNING).find("RE_ReSample: cannot resample 4 x 4 to"),
+              std::string::npos);
+  }
+  re->TempRawImage_CleanUp();
+  EXPECT_EQ(fakeri::LiveBlocks(), blocks);
+}
+
+// A large picture into one pixel: the sums go past what an int holds.
+TEST_F(RawImage, ALargePictureAveragesIntoOnePixel) {
+  const int side = 3000;  // 9,000,000 pixels of 255 sum past 2^31
+  std::vector<byte> source(static_cast<size_t>(side) * side * 4, 255);
+  byte out[4] = {};
+  int w = 1, h = 1;
+  ASSERT_EQ(RE_ReSample(source.data(), side, side, out, &w, &h), out);
+  EXPECT_EQ(out[0], 255);
+  EXPECT_EQ(out[2], 255);
 }
 
 TEST_F(RawImage, ACinematicFrameIsUploadedWhenItsSizeChangesOrItIsDirty) {
