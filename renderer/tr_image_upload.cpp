@@ -110,6 +110,7 @@ void Upload32(byte* pic, GLenum format, qboolean mipmap, qboolean allowPicmip,
   if (!mipmap) {
     TexImage(0, *glInternalFormat, w, h, pic);
     SetFilters(GL_LINEAR, GL_LINEAR);
+    GL_CheckErrors();
     return;
   }
 
@@ -129,6 +130,7 @@ void Upload32(byte* pic, GLenum format, qboolean mipmap, qboolean allowPicmip,
     qgl.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
                       r_ext_texture_filter_anisotropic->value);
   }
+  GL_CheckErrors();
 }
 
 void GL_TextureMode(const char* string) {

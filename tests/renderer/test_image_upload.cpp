@@ -163,6 +163,27 @@ TEST_F(ImageUpload, FiltersAndAnisotropyAreForMipmappedImagesOnly) {
   }
 }
 
+// The upload asks the GL for its error: with r_ignoreGLErrors 0 one is fatal, named; by
+// default it is read and let go.
+TEST_F(ImageUpload, AnUploadTheGLRefusesIsFatalUnlessGLErrorsAreIgnored) {
+  int n = 0;
+  for (bool mipmap : {false, true}) {
+    Cvar_Set("r_ignoreGLErrors", "0");
+    fakegl::QueueError(GL_OUT_OF_MEMORY);
+    try {
+      Create(va("gfx/refused%d", n++), 4, 4, mipmap);
+      ADD_FAILURE() << "no error, mipmap " << mipmap;
+    } catch (const RefError& e) {
+      EXPECT_EQ(e.level, ERR_FATAL);
+      EXPECT_EQ(e.message, "GL_CheckErrors: GL_OUT_OF_MEMORY");
+    }
+    Cvar_Set("r_ignoreGLErrors", "1");
+    fakegl::QueueError(GL_OUT_OF_MEMORY);
+    EXPECT_NE(Create(va("gfx/refused%d", n++), 4, 4, mipmap), nullptr);
+    EXPECT_EQ(qgl.GetError(), static_cast<GLenum>(GL_NO_ERROR));  // the upload took it
+  }
+}
+
 // The first upload of the image of that name since the calls were cleared.
 const fakegl::TexUpload* UploadOf(const image_t* image) {
   const std::vector<std::string>& calls = fakegl::Calls();
