@@ -14,6 +14,7 @@ struct imageExtToLoaderMap_t {
 
 imageExtToLoaderMap_t imageLoaders[MAX_IMAGE_LOADERS];
 int numImageLoaders;
+int startupPictureDepth;  // how many start-up scopes are open
 
 void* ZoneAlloc(size_t size, memtag_t tag) {
   return ri.Malloc(static_cast<int>(size), tag, qfalse, 0);
@@ -45,6 +46,9 @@ struct fileImage_t {
 }  // namespace
 
 bool IsPowerOfTwo(int n) { return (n & (n - 1)) == 0; }
+
+startupPictures_t::startupPictures_t() { startupPictureDepth++; }
+startupPictures_t::~startupPictures_t() { startupPictureDepth--; }
 
 void R_ImageLoader_Init() {
   std::memset(imageLoaders, 0, sizeof(imageLoaders));
@@ -107,8 +111,10 @@ static void R_ReadImageFile(const char* name, bool (*decode)(const char*, const 
     *pixels = image.pixels;
     *width = image.width;
     *height = image.height;
-  } else if (image.drop) {
+  } else if (image.drop && !startupPictureDepth) {
     ri.Error(ERR_DROP, "%s", image.error.c_str());
+  } else if (image.drop) {
+    ri.Printf(PRINT_WARNING, "%s", image.error.c_str());
   } else {
     ri.Printf(image.errorLevel, "%s", image.error.c_str());
   }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "renderer/tr_image_files.h"
 #include "renderer/tr_local.h"
 #include "skeletal/skeletal.h"
 
@@ -94,9 +95,16 @@ static void R_CheckMode() {
   ri.Cvar_Set("r_mode", "4");
 }
 
-void R_Init() {
-  ShaderEntryPtrs_Clear();
+// Clearing tr forgets the glow objects' numbers, so they go first while the GL still has them.
+static void R_ClearState() {
+  if (glConfig.vidWidth) R_DeleteGlowObjects();
   tr = trGlobals_t{};
+}
+
+void R_Init() {
+  const startupPictures_t startup;
+  ShaderEntryPtrs_Clear();
+  R_ClearState();
   // A level's worldspawn may change it; until one loads, views without a world (model
   // previews in the menus) cull at the same default distance.
   tr.farClipDistance = 12000;
@@ -168,13 +176,10 @@ void RE_Shutdown(qboolean destroyWindow, qboolean restarting) {
   tr.registered = qfalse;
 }
 
-void R_ClearStuffToStopTholk2CrashingThings() {
-  // Clearing tr forgets the glow objects' numbers, so they go first while GL still has them.
-  if (tr.registered) R_DeleteGlowObjects();
-  tr = trGlobals_t{};
-}
+void R_ClearStuffToStopTholk2CrashingThings() { R_ClearState(); }
 
 void RE_SVModelInit() {
+  const startupPictures_t startup;
   tr.numModels = 0;
   tr.numShaders = 0;
   tr.numSkins = 0;

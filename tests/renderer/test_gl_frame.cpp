@@ -1,6 +1,8 @@
 // The renderer on Mesa under Xvfb: frames cleared and drawn through the command list and read
 // back, the glow passes once for real, and the window kept or reopened by a restart. Any GL
 // error fails the next frame (r_ignoreGLErrors 0).
+#include <set>
+
 #include "tests/renderer/test_gl_fixture.h"
 
 namespace {
@@ -109,6 +111,34 @@ TEST_F(GlRenderer, ALevelChangeKeepsTheWindowAVideoRestartReopensIt) {
   Cvar_Set("r_clear", "2");
   DrawFrame();
   ExpectPixel(ReadPixel(160, 120), {0, 255, 0});
+}
+
+// A level load is the client's renderer shutdown, the server's model start and the client's
+// start again: each makes the glow's textures and programs anew, and those made before it go.
+TEST_F(GlRenderer, LevelLoadsLeaveOnlyTheLastGlowObjectsAlive) {
+  Start();
+  using isProgram_t = GLboolean(APIENTRY*)(GLuint);
+  const auto isProgram = reinterpret_cast<isProgram_t>(SDL_GL_GetProcAddress("glIsProgramARB"));
+  ASSERT_NE(isProgram, nullptr);
+  std::set<GLuint> textures, programs;
+  auto collect = [&] {
+    textures.insert({tr.glowRectTexture, tr.sceneRectTexture, tr.blurRectTexture});
+    programs.insert({tr.glowVertexProgram, tr.glowFragmentProgram});
+  };
+  collect();
+  for (int load = 0; load < 3; load++) {
+    re->Shutdown(qfalse, qfalse);
+    re->SVModelInit();
+    collect();
+    Start();
+    collect();
+  }
+  ASSERT_NE(tr.blurRectTexture, 0u);
+  int liveTextures = 0, livePrograms = 0;
+  for (GLuint t : textures) liveTextures += t && glIsTexture(t);
+  for (GLuint p : programs) livePrograms += p && isProgram(p);
+  EXPECT_EQ(liveTextures, 3);
+  EXPECT_EQ(livePrograms, 2);
 }
 
 }  // namespace

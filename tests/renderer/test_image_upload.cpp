@@ -254,20 +254,40 @@ TEST_F(ImageUpload, BuiltInImagesHaveTheirSizesAndPictures) {
   EXPECT_STREQ(tr.fogImage->name, "*fog");
 }
 
+// A start-up picture of a good size replaces the made one; any other leaves the made one in
+// its place, with a warning, and the start (or the level's model start) goes on.
 TEST_F(ImageUpload, TheLightBlobMayComeFromAPictureOfAGoodSize) {
+  TgaHeader colourMapped;
+  colourMapped.colorMapType = 1;
+  colourMapped.width = colourMapped.height = 4;
   struct Case {
-    int width, height, want;
-  } cases[] = {{4, 4, 4}, {6, 4, 64}};
+    std::string file;
+    int want;
+    const char* warning;
+  } cases[] = {
+      {TgaOf(std::string(4 * 4 * 4, '\x50'), 4, 4, 2, 32, true), 4, ""},
+      {TgaOf(std::string(6 * 4 * 4, '\x50'), 6, 4, 2, 32, true), 64, "gfx/2d/dlight dimensions (6 x 4)"},
+      // A format the reader refuses with a drop error anywhere else.
+      {TgaHeaderBytes(colourMapped) + std::string(4 * 4 * 3, '\x50'), 64,
+       "LoadTGA: colourmaps not supported\n( File: \"gfx/2d/dlight.tga\" )\n"},
+  };
   for (const Case& c : cases) {
     RE_Shutdown(qtrue, qfalse);
     R_Images_Clear();
-    fakeri::Files()["gfx/2d/dlight.tga"] =
-        TgaOf(std::string(c.width * c.height * 4, '\x50'), c.width, c.height, 2, 32, true);
-    re->BeginRegistration(&config);
-    EXPECT_EQ(tr.dlightImage->width, c.want) << c.width;
+    fakeri::ClearPrinted();
+    fakeri::Files()["gfx/2d/dlight.tga"] = c.file;
+    EXPECT_NO_THROW(re->BeginRegistration(&config)) << c.warning;
+    ASSERT_NE(tr.dlightImage, nullptr);
+    EXPECT_EQ(tr.dlightImage->width, c.want) << c.warning;
+    EXPECT_NE(fakeri::Printed(PRINT_WARNING).find(c.warning), std::string::npos) << c.warning;
+    EXPECT_NO_THROW(re->SVModelInit()) << c.warning;
+    EXPECT_EQ(tr.dlightImage->width, c.want) << c.warning;
   }
-  EXPECT_NE(fakeri::Printed(PRINT_WARNING).find("gfx/2d/dlight dimensions (6 x 4)"),
-            std::string::npos);
+  // The splash in such a format: the start draws it with what is bound.
+  RE_Shutdown(qtrue, qfalse);
+  fakeri::Files()["menu/splash.tga"] = cases[2].file;
+  EXPECT_NO_THROW(re->BeginRegistration(&config));
+  EXPECT_TRUE(tr.registered);
 }
 
 }  // namespace
