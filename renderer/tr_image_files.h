@@ -14,7 +14,13 @@
 struct imageMemory_t {
   void* (*Alloc)(size_t size, memtag_t tag);
   void (*Free)(void* block);
+  // The longest side a picture may claim: the largest texture the GL takes, or, while that is
+  // not known (0), MAX_PICTURE_SIDE.
+  int maxSide = 0;
 };
+constexpr int MAX_PICTURE_SIDE = 16384;
+// And no picture file takes more than 256 MB of pixels, whatever its sides.
+constexpr size_t MAX_PICTURE_PIXELS = 8192 * 8192;
 
 // The outcome of decoding one picture held in memory. On failure pixels is null, the sizes are
 // 0, and error holds the message the file's reader reports: raised as a drop error when drop is
@@ -31,6 +37,11 @@ struct imageDecode_t {
 
 // No picture may need more pixel bytes than a signed 32-bit count holds.
 constexpr size_t MAX_IMAGE_PIXELS = 536870911;
+
+// False, with the warning in out, for a picture larger than mem allows on a side or more
+// than MAX_PICTURE_PIXELS in all: the decoders ask before they allocate anything for it.
+bool R_PictureSizeFits(const char* name, size_t width, size_t height, const imageMemory_t& mem,
+                       imageDecode_t* out);
 
 // The decoders: every size, offset and packet is checked against length before it is read.
 // The name is only for the messages.

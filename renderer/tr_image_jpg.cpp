@@ -65,10 +65,11 @@ struct jpegDecode_t {
   byte* pixels;
 };
 
-enum class jpegResult { ok, libraryError, badFormat };
+enum class jpegResult { ok, libraryError, badFormat, tooLarge };
 
 // Only plain data in this frame: a jump lands here and skips nothing with a destructor.
-jpegResult DecodeInto(jpegDecode_t* job, const byte* data, size_t length, const imageMemory_t& mem) {
+jpegResult DecodeInto(jpegDecode_t* job, const char* name, const byte* data, size_t length,
+                      const imageMemory_t& mem, imageDecode_t* out) {
   job->cinfo.err = &job->err.pub;
   InitError(&job->err);
   job->pixels = nullptr;
@@ -83,6 +84,10 @@ jpegResult DecodeInto(jpegDecode_t* job, const byte* data, size_t length, const 
   job->cinfo.mem->max_memory_to_use = 256L << 20;
   jpeg_mem_src(&job->cinfo, data, static_cast<unsigned long>(length));
   jpeg_read_header(&job->cinfo, TRUE);
+  // Before libjpeg's buffers for the picture, and ours.
+  if (!R_PictureSizeFits(name, job->cinfo.image_width, job->cinfo.image_height, mem, out)) {
+    return jpegResult::tooLarge;
+  }
   job->cinfo.out_color_space = JCS_EXT_RGBA;
   jpeg_start_decompress(&job->cinfo);
 
@@ -187,8 +192,10 @@ bool R_DecodeJPG(const char* name, const byte* data, size_t length, const imageM
                  imageDecode_t* out) {
   *out = imageDecode_t{};
   jpegDecode_t* job = new jpegDecode_t{};
-  jpegResult result = DecodeInto(job, data, length, mem);
-  if (result == jpegResult::libraryError) {
+  jpegResult result = DecodeInto(job, name, data, length, mem, out);
+  if (result == jpegResult::tooLarge) {
+    jpeg_destroy_decompress(&job->cinfo);
+  } else if (result == jpegResult::libraryError) {
     out->error = std::string(job->err.message) + "\n";
     out->errorLevel = PRINT_ALL;
   } else if (result == jpegResult::badFormat) {

@@ -104,7 +104,9 @@ static void R_ReadImageFile(const char* name, bool (*decode)(const char*, const 
   {
     fileImage_t file(name);
     if (!file.found()) return;
-    decode(name, file.bytes(), file.length, zoneMemory, &image);
+    imageMemory_t memory = zoneMemory;
+    memory.maxSide = glConfig.maxTextureSize;
+    decode(name, file.bytes(), file.length, memory, &image);
   }
   if (!image.warnings.empty()) ri.Printf(PRINT_WARNING, "%s", image.warnings.c_str());
   if (image.pixels) {

@@ -24,6 +24,9 @@ struct PNGFileReader {
   char message[256];
   int messageLevel;
   char warnings[512];
+  const char* name;
+  imageDecode_t* out;  // holds the refusal of a picture too large to read
+  bool refused;
 
   bool Read(int* width, int* height);
 };
@@ -86,8 +89,8 @@ bool PNGFileReader::Read(int* width, int* height) {
     SetMessage(this, LEVEL_PNG_ERROR, "Width or height is not a power-of-two.");
     return false;
   }
-  if (static_cast<uint64_t>(w) * h > MAX_IMAGE_PIXELS) {
-    SetMessage(this, LEVEL_PNG_ERROR, "Image is too large.");
+  if (!R_PictureSizeFits(name, w, h, *mem, out)) {
+    refused = true;
     return false;
   }
   if (colorType == PNG_COLOR_TYPE_RGB) {
@@ -177,10 +180,12 @@ bool WritePNG(pngWriter_t* writer, const byte* pixels, int width, int height, in
 
 }  // namespace
 
-bool R_DecodePNG(const char*, const byte* data, size_t length, const imageMemory_t& mem,
+bool R_DecodePNG(const char* name, const byte* data, size_t length, const imageMemory_t& mem,
                  imageDecode_t* out) {
   *out = imageDecode_t{};
   PNGFileReader reader{};
+  reader.name = name;
+  reader.out = out;
   reader.fileData = data;
   reader.fileLength = length;
   reader.mem = &mem;
@@ -191,8 +196,10 @@ bool R_DecodePNG(const char*, const byte* data, size_t length, const imageMemory
   out->warnings = reader.warnings;
   if (!ok) {
     if (reader.pixels) mem.Free(reader.pixels);
-    out->error = std::string(reader.message) + "\n";
-    out->errorLevel = reader.messageLevel;
+    if (!reader.refused) {
+      out->error = std::string(reader.message) + "\n";
+      out->errorLevel = reader.messageLevel;
+    }
     return false;
   }
   out->pixels = reader.pixels;

@@ -85,7 +85,7 @@ bool R_DecodeTGA(const char* name, const byte* data, size_t length, const imageM
   if (imageType == 10 && pixels > available / (1 + stored) * 128 + 128) {
     return Fail(out, name, "LoadTGA: file is shorter than its pixels\n");
   }
-  if (pixels > MAX_IMAGE_PIXELS) return Fail(out, name, "LoadTGA: image is too large\n");
+  if (!R_PictureSizeFits(name, columns, rows, mem, out)) return false;
 
   byte* rgba = static_cast<byte*>(mem.Alloc(pixels * 4, TAG_TEMP_WORKSPACE));
   const byte* src = data + start;

@@ -174,6 +174,10 @@ int main(int argc, char** argv) {
       Seed(root, "image_png", "rgb.png", EncodedPNG(rgb, 16, 8)) &&
       Seed(root, "image_jpeg", "q90.jpg", R_EncodeJPG(90, 16, 8, rgbBytes, 0)) &&
       Seed(root, "image_jpeg", "q50.jpg", R_EncodeJPG(50, 16, 8, rgbBytes, 0)) &&
+      // Headers that claim far more pixels than their files hold.
+      Seed(root, "image_jpeg", "huge.jpg", JpegClaiming(23170, 23170)) &&
+      Seed(root, "image_png", "huge.png", PngClaiming(16384, 16384)) &&
+      Seed(root, "image_tga", "huge_rle.tga", TgaFile(10, 24, 65535, 65535, 0, TgaRun(128, "\x01\x02\x03"))) &&
       Seed(root, "fs_pk3", "stored.pk3", Archive(false)) &&
       Seed(root, "fs_pk3", "deflated.pk3", Archive(true)) &&
       Seed(root, "cm_load", "room.bsp", RoomLevel().Bytes()) &&

@@ -1,5 +1,7 @@
 // The PNG and JPEG readers and writers over bytes: round trips, the formats' refusals, corrupt
-// and truncated streams, the JPEG sampling rule and a full fixed buffer.
+// and truncated streams, the JPEG sampling rule and a full fixed buffer; and every reader's
+// refusal of a size its file cannot hold.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "support/expect_fatal.h"
@@ -50,7 +52,9 @@ TEST(PngCodec, RefusesWhatTheBufferCannotHold) {
        "Image is not 24-bit or 32-bit.\n"},
       {"grey and alpha", PngSignature() + PngHeaderChunk(64, 64, 8, 4) + tail,
        "Image is not 24-bit or 32-bit.\n"},
-      {"huge", PngSignature() + PngHeaderChunk(65536, 65536, 8, 6) + tail, "Image is too large.\n"},
+      {"huge", PngClaiming(65536, 65536),
+       "WARNING: pic dimensions (65536 x 65536) too large, not loaded (a side at most 16384, "
+       "67108864 texels in all)\n"},
   };
   for (const Case& c : cases) {
     Decoded d = Decode(R_DecodePNG, c.file);
@@ -150,6 +154,55 @@ TEST(JpegCodec, CorruptAndTruncatedStreamsGiveNoPixels) {
     EXPECT_FALSE(d.error.empty()) << c.what;
     EXPECT_TRUE(d.rgba.empty()) << c.what;
   }
+}
+
+size_t largestRequest;
+void* RecordingAlloc(size_t size, memtag_t) {
+  largestRequest = std::max(largestRequest, size);
+  return std::malloc(size);
+}
+void HeapFree(void* block) { std::free(block); }
+
+// Headers that claim far more than their files hold: each is refused with a warning, and no
+// drop error, before anything is allocated for its pixels. The side limit is the GL's largest
+// texture when that is known, else the fixed one; the texel limit holds either way.
+TEST(PictureCodecs, AHugeClaimIsRefusedBeforeItsPixelsHaveABuffer) {
+  std::string runs;
+  for (int i = 0; i < 4096 * 4096 / 128; i++) runs += TgaRun(128, "\x10\x20\x30");
+  struct Case {
+    const char* what;
+    imageDecoder_t decoder;
+    std::string file;
+    int maxSide;
+    const char* claim;
+  } cases[] = {
+      {"a 700-byte JPEG", R_DecodeJPG, JpegClaiming(23170, 23170), 0, "23170 x 23170"},
+      {"a JPEG over the GL's limit", R_DecodeJPG, JpegClaiming(4096, 16), 2048, "4096 x 16"},
+      {"a PNG header", R_DecodePNG, PngClaiming(16384, 16384), 16384, "16384 x 16384"},
+      {"a PNG over the GL's limit", R_DecodePNG, PngClaiming(4096, 1), 2048, "4096 x 1"},
+      {"a run-length TGA", R_DecodeTGA, TgaFile(10, 24, 4096, 4096, 0, runs), 2048, "4096 x 4096"},
+  };
+  for (const Case& c : cases) {
+    largestRequest = 0;
+    const imageMemory_t memory = {RecordingAlloc, HeapFree, c.maxSide};
+    imageDecode_t image;
+    EXPECT_FALSE(c.decoder("huge", reinterpret_cast<const byte*>(c.file.data()), c.file.size(),
+                           memory, &image))
+        << c.what;
+    EXPECT_EQ(image.pixels, nullptr) << c.what;
+    const std::string limit = std::to_string(c.maxSide ? c.maxSide : MAX_PICTURE_SIDE);
+    EXPECT_EQ(image.error, std::string("WARNING: huge dimensions (") + c.claim +
+                               ") too large, not loaded (a side at most " + limit +
+                               ", 67108864 texels in all)\n")
+        << c.what;
+    EXPECT_EQ(image.errorLevel, PRINT_WARNING) << c.what;
+    EXPECT_FALSE(image.drop) << c.what;
+    EXPECT_LT(largestRequest, size_t{1} << 20) << c.what;
+  }
+  EXPECT_LT(JpegClaiming(23170, 23170).size(), 1000u);
+  // The same files at a size that fits read as before.
+  EXPECT_TRUE(Decode(R_DecodeJPG, JpegClaiming(8, 8)).ok);
+  EXPECT_TRUE(Decode(R_DecodeTGA, TgaFile(10, 24, 4096, 4096, 0, runs)).ok);
 }
 
 }  // namespace

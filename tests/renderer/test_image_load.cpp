@@ -132,4 +132,17 @@ TEST_F(ImageLoad, EachReaderReportsABadFileItsOwnWay) {
   EXPECT_EQ(fakeri::LiveBlocks(), 0);
 }
 
+// A header too large for any texture the GL takes is a warning naming the file, with the GL's
+// limit, and no pixels: a texture falls back to the default image.
+TEST_F(ImageLoad, APictureLargerThanTheGLTakesIsAWarning) {
+  glConfig.maxTextureSize = 2048;
+  fakeri::Files()["gfx/huge.jpg"] = JpegClaiming(4096, 4096);
+  EXPECT_EQ(Load("gfx/huge.jpg"), -1);
+  EXPECT_EQ(fakeri::Printed(PRINT_WARNING),
+            "WARNING: gfx/huge.jpg dimensions (4096 x 4096) too large, not loaded (a side at most "
+            "2048, 67108864 texels in all)\n");
+  EXPECT_EQ(fakeri::LiveBlocks(), 0);
+  glConfig = glconfig_t{};
+}
+
 }  // namespace

@@ -140,6 +140,24 @@ std::string EncodedPNG(const std::string& rgbBottomUp, int width, int height) {
   return file;
 }
 
+std::string JpegClaiming(int width, int height) {
+  const std::string rgb(8 * 8 * 3, '\x40');
+  std::string file = R_EncodeJPG(90, 8, 8, reinterpret_cast<const byte*>(rgb.data()), 0);
+  // Baseline frame: marker, length, precision, then height and width, big-endian.
+  const size_t frame = file.find("\xff\xc0");
+  if (frame == std::string::npos) return file;
+  file[frame + 5] = static_cast<char>(height >> 8);
+  file[frame + 6] = static_cast<char>(height);
+  file[frame + 7] = static_cast<char>(width >> 8);
+  file[frame + 8] = static_cast<char>(width);
+  return file;
+}
+
+std::string PngClaiming(uint32_t width, uint32_t height) {
+  return PngSignature() + PngHeaderChunk(width, height, 8, 6) + PngChunk("IDAT", "") +
+         PngChunk("IEND", "");
+}
+
 std::string BottomUpRGB(const std::string& rgba, int width, int height) {
   std::string rgb;
   for (int y = height - 1; y >= 0; y--) {

@@ -35,6 +35,11 @@ std::string PngSignature();
 // A PNG header chunk of the given size, bit depth and colour type.
 std::string PngHeaderChunk(uint32_t width, uint32_t height, int bitDepth, int colorType);
 
+// A JPEG of an 8 x 8 picture, some 700 bytes, whose frame header claims width x height.
+std::string JpegClaiming(int width, int height);
+// A PNG header of that size with an empty data chunk and the end chunk after it.
+std::string PngClaiming(uint32_t width, uint32_t height);
+
 // Our own writers into a string, from RGB rows from the bottom of the picture.
 std::string EncodedPNG(const std::string& rgbBottomUp, int width, int height);
 // The PNG writer's byte sink for a std::string.
