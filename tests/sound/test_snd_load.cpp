@@ -282,9 +282,14 @@ TEST_F(SoundLoadTest, FreeOldestSoundSkipsTheDefaultMissingAndJustUsedSounds) {
   const sfxHandle_t old = Register("sound/old");
   const sfxHandle_t older = Register("sound/older");
   Register("sound/missing");
-  EXPECT_EQ(SND_FreeOldestSound(), 0);  // everything touched this millisecond or later
+  // Sounds used now or later are never freed. The clock may tick between registering and
+  // asking, so "now" is put a little ahead rather than taken from the registration.
+  int now = Com_Milliseconds();
+  s_knownSfx[old].iTimeLastUsed = now + 1000;
+  s_knownSfx[older].iTimeLastUsed = now + 1000;
+  EXPECT_EQ(SND_FreeOldestSound(), 0);
 
-  const int now = Com_Milliseconds();
+  now = Com_Milliseconds();
   s_knownSfx[0].iTimeLastUsed = now - 5000;
   S_FindName("sound/missing")->iTimeLastUsed = now - 5000;
   s_knownSfx[old].iTimeLastUsed = now - 100;
