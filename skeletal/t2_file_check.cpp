@@ -1,5 +1,6 @@
 // Checks of skeletal file images before they are converted or kept: offsets and counts,
-// record alignment, hierarchy indexes and cycles, triangle corners, weights and pool indexes.
+// record alignment, hierarchy indexes, cycles, depth and repeated children, triangle corners,
+// weights and pool indexes.
 #include "skeletal/t2_file_check.h"
 
 #include <cstdarg>
@@ -30,35 +31,47 @@ bool Fail(char* why, int whySize, const char* fmt, ...) {
   return false;
 }
 
-// parents[i] is -1 (a root) or an index below the count; every chain must reach a root.
-// Each index is walked once, so a long chain costs no more than its length.
-bool ParentsAreAcyclic(const std::vector<int>& parents) {
-  enum : uint8_t { kUnseen, kOnPath, kReachesRoot };
-  std::vector<uint8_t> state(parents.size(), kUnseen);
+// parents[i] is -1 (a root) or an index below the count; every chain must reach a root
+// within T2_MAX_HIERARCHY_DEPTH records. Each index is walked once, so a long chain costs no
+// more than its length.
+bool HierarchyIsSound(const std::vector<int>& parents, const char* kind, char* why, int whySize) {
+  constexpr int kUnseen = 0, kOnPath = -1;
+  std::vector<int> depth(parents.size(), kUnseen);  // a root lies 1 deep
   std::vector<int> path;
   for (size_t i = 0; i < parents.size(); i++) {
     path.clear();
     int at = static_cast<int>(i);
-    while (at >= 0 && state[at] == kUnseen) {
-      state[at] = kOnPath;
+    while (at >= 0 && depth[at] == kUnseen) {
+      depth[at] = kOnPath;
       path.push_back(at);
       at = parents[at];
     }
-    if (at >= 0 && state[at] == kOnPath) return false;
-    for (int p : path) state[p] = kReachesRoot;
+    if (at >= 0 && depth[at] == kOnPath) return Fail(why, whySize, "%s parents form a cycle", kind);
+    int d = at >= 0 ? depth[at] : 0;
+    for (auto p = path.rbegin(); p != path.rend(); ++p) depth[*p] = ++d;
+    // i ends its own path, so it is the deepest record on it.
+    if (d > T2_MAX_HIERARCHY_DEPTH)
+      return Fail(why, whySize, "%s %zu lies %i deep, more than %i", kind, i, d, T2_MAX_HIERARCHY_DEPTH);
   }
   return true;
 }
 
-// Every child listed at a record names an index whose parent is that record.
+// Every child listed at a record names an index whose parent is that record, once: a child
+// listed twice would be walked twice, and so would everything below it.
 bool ChildrenMatchParents(const uint8_t* data, const std::vector<int64_t>& records, int64_t countAt,
-                          int64_t listAt, const std::vector<int>& parents) {
+                          int64_t listAt, const std::vector<int>& parents, const char* kind, char* why,
+                          int whySize) {
   const int n = static_cast<int>(records.size());
+  std::vector<bool> listed(n);
   for (int i = 0; i < n; i++) {
     const int children = ReadInt(data, records[i] + countAt);
     for (int c = 0; c < children; c++) {
       const int child = ReadInt(data, records[i] + listAt + 4LL * c);
-      if (child < 0 || child >= n || parents[child] != i) return false;
+      if (child < 0 || child >= n || parents[child] != i)
+        return Fail(why, whySize, "a %s's children do not name it as their parent", kind);
+      if (listed[child])
+        return Fail(why, whySize, "%s %i is listed twice among the children of %s %i", kind, child, kind, i);
+      listed[child] = true;
     }
   }
   return true;
@@ -86,9 +99,9 @@ bool T2_CheckMDXA(const uint8_t* data, int length, char* why, int whySize) {
     parents[i] = parent < 0 ? -1 : parent;
     records[i] = at;
   }
-  if (!ParentsAreAcyclic(parents)) return Fail(why, whySize, "bone parents form a cycle");
-  if (!ChildrenMatchParents(data, records, 168, MDXA_BONE_SIZE, parents))
-    return Fail(why, whySize, "a bone's children do not name it as their parent");
+  if (!HierarchyIsSound(parents, "bone", why, whySize) ||
+      !ChildrenMatchParents(data, records, 168, MDXA_BONE_SIZE, parents, "bone", why, whySize))
+    return false;
 
   // Without frames there is nothing to index; the loader refuses such a file by name.
   if (frames <= 0 || bones == 0) return true;
@@ -137,9 +150,9 @@ bool T2_CheckMDXM(const uint8_t* data, int length, char* why, int whySize, t2Mes
     entries[i] = at;
     at += MDXM_HIERARCHY_ENTRY_SIZE + 4LL * children;
   }
-  if (!ParentsAreAcyclic(parents)) return Fail(why, whySize, "surface parents form a cycle");
-  if (!ChildrenMatchParents(data, entries, 140, MDXM_HIERARCHY_ENTRY_SIZE, parents))
-    return Fail(why, whySize, "a surface's children do not name it as their parent");
+  if (!HierarchyIsSound(parents, "surface", why, whySize) ||
+      !ChildrenMatchParents(data, entries, 140, MDXM_HIERARCHY_ENTRY_SIZE, parents, "surface", why, whySize))
+    return false;
 
   int64_t lod = lodsOffset;
   std::vector<bool> seen(surfaces);

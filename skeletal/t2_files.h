@@ -15,6 +15,9 @@
 #define MDXM_MAX_VERTS 999
 #define MDXM_MAX_TRIANGLES 1999
 #define MDXM_MAX_BONE_REFS 32  // a vertex names its bones by a 5-bit position
+// Drawing, transforms, traces and bone evaluation walk the hierarchies recursively: a chain
+// deeper than this would outrun the stack.
+#define T2_MAX_HIERARCHY_DEPTH 1024
 #define T2_SURFACE_TYPE 7      // the renderer's surface type of a skeletal surface
 
 struct mdxmHeader_s {

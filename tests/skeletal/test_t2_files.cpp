@@ -153,6 +153,48 @@ TEST_F(T2FilesTest, LoaderRefusalsSayWhy) {
   }
 }
 
+// A child listed twice makes every walk of the hierarchy visit it twice, and so exponential
+// down a chain of such entries; a hierarchy deeper than the walks can bear outruns the stack.
+TEST_F(T2FilesTest, RepeatedChildrenAndTooDeepHierarchiesAreRefused) {
+  GlaBuilder boneTwice = Chain3Skeleton();
+  boneTwice.bones[2].listedTwice = true;
+  GlmBuilder surfaceTwice = Chain3Mesh();
+  surfaceTwice.hierarchy[3].listedTwice = true;
+  const int deepest = T2_MAX_HIERARCHY_DEPTH;
+  struct Case {
+    const char* what;
+    std::string gla, glm;
+    const char* warning;  // null: loads
+  };
+  const std::string gla = Chain3Skeleton().Bytes(), glm = Chain3Mesh().Bytes();
+  const Case cases[] = {
+      {"bone listed twice", boneTwice.Bytes(), glm,
+       "R_LoadMDXA: models/test/chain3.gla is damaged: bone 2 is listed twice among the children of bone 1\n"},
+      {"surface listed twice", gla, surfaceTwice.Bytes(),
+       "R_LoadMDXM: models/test/chain3.glm is damaged: surface 3 is listed twice among the children of surface 2\n"},
+      {"deepest surfaces", gla, ChainedSurfacesMesh("models/test/chain3", 3, deepest).Bytes(), nullptr},
+      {"surfaces too deep", gla, ChainedSurfacesMesh("models/test/chain3", 3, deepest + 1).Bytes(),
+       "R_LoadMDXM: models/test/chain3.glm is damaged: surface 1024 lies 1025 deep, more than 1024\n"},
+      {"deepest bones", GeneratedSkeleton(deepest, 1).Bytes(), ChainedSurfacesMesh("models/test/chain3", deepest, 2).Bytes(),
+       nullptr},
+      {"bones too deep", GeneratedSkeleton(deepest + 1, 1).Bytes(),
+       ChainedSurfacesMesh("models/test/chain3", deepest + 1, 2).Bytes(),
+       "R_LoadMDXA: models/test/chain3.gla is damaged: bone 1024 lies 1025 deep, more than 1024\n"},
+  };
+  for (const Case& c : cases) {
+    FakeModelRegistry fresh;
+    InstallSkeletalFiles(fresh, "models/test/chain3", c.gla, c.glm);
+    qhandle_t h = 0;
+    const std::string printed = CapturePrints([&] { h = fresh.Register("models/test/chain3.glm"); });
+    if (!c.warning) {
+      EXPECT_NE(h, 0) << c.what << ": " << printed;
+      continue;
+    }
+    EXPECT_EQ(h, 0) << c.what;
+    EXPECT_NE(printed.find(c.warning), std::string::npos) << c.what << ": " << printed;
+  }
+}
+
 TEST_F(T2FilesTest, SurfaceLimitsAreDropErrors) {
   struct Case {
     int vertices, triangles;

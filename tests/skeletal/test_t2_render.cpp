@@ -107,6 +107,18 @@ TEST_F(T2RenderTest, SurfaceOverridesAndPersonalModels) {
   EXPECT_EQ(Draw(), List{});
 }
 
+TEST_F(T2RenderTest, TheDeepestHierarchyTheLoaderTakesIsDrawnWhole) {
+  const int deepest = T2_MAX_HIERARCHY_DEPTH;
+  InstallSkeletalFiles(registry, "models/test/deep", Chain3Skeleton().Bytes(),
+                       ChainedSurfacesMesh("models/test/chain3", 3, deepest).Bytes());
+  CTholk2Info_v& deep = Instance();
+  ASSERT_EQ(T2API_InitTholk2Model(deep, "models/test/deep.glm", 0, 0, 0, 0, 0), 0);
+  entity.instance = &deep;
+  const List drawn = Draw();
+  ASSERT_EQ(drawn.size(), static_cast<size_t>(deepest));
+  EXPECT_EQ(drawn.back(), deepest - 1);
+}
+
 TEST_F(T2RenderTest, ShadersComeFromTheMeshTheSkinOrTheEntity) {
   const qhandle_t body = registry.ShaderHandle("textures/body"), cap = registry.ShaderHandle("textures/cap");
   Draw();

@@ -225,4 +225,31 @@ TEST_F(T2TraceTest, TheHeapIsEmptyAfterwardsAndTooSmallAHeapIsADropError) {
   EXPECT_EQ(small.Used(), 0);
 }
 
+// The deepest hierarchies the loaders take are walked by the recursive transforms, traces and
+// bone evaluation within the stack.
+TEST_F(T2TraceTest, TheDeepestHierarchiesTheLoadersTakeAreWalked) {
+  const int deepest = T2_MAX_HIERARCHY_DEPTH;
+  InstallSkeletalFiles(registry, "models/test/deep", Chain3Skeleton().Bytes(),
+                       ChainedSurfacesMesh("models/test/chain3", 3, deepest).Bytes());
+  CTholk2Info_v& surfaces = Instance();
+  ASSERT_EQ(T2API_InitTholk2Model(surfaces, "models/test/deep.glm", 0, 0, 0, 0, 0), 0);
+  // The last link's triangle stands in the world at x 100, y -10..0, z 0..10.
+  const vec3_t start = {120, -2, 2}, end = {80, -2, 2};
+  const Records r = Trace(start, end, 0, T2_COLLIDE_ALL, &surfaces);
+  ASSERT_EQ(Filled(r), 1);
+  EXPECT_EQ(r[0].surfaceIndex, deepest - 1);
+  EXPECT_NEAR(r[0].position[0], 100, 1e-3);
+
+  InstallSkeletalFiles(registry, "models/test/deepbones", GeneratedSkeleton(deepest, 1).Bytes(),
+                       ChainedSurfacesMesh("models/test/deepbones", deepest, 1).Bytes());
+  CTholk2Info_v& bones = Instance();
+  ASSERT_EQ(T2API_InitTholk2Model(bones, "models/test/deepbones.glm", 0, 0, 0, 0, 0), 0);
+  const std::string tip = "bone" + std::to_string(deepest - 1);
+  ASSERT_EQ(T2API_AddBolt(&bones[0], tip.c_str()), 0);
+  mdxaBone_t m;
+  const vec3_t scale = {1, 1, 1};
+  ASSERT_TRUE(T2API_GetBoltMatrix(bones, 0, 0, &m, angles, origin, 0, nullptr, scale));
+  for (int row = 0; row < 3; row++) EXPECT_TRUE(std::isfinite(m.matrix[row][3]));
+}
+
 }  // namespace

@@ -99,7 +99,8 @@ std::string GlaBuilder::Bytes() const {
   const int boneCount = static_cast<int>(bones.size());
   std::vector<std::vector<int>> children(boneCount);
   for (int i = 0; i < boneCount; i++)
-    if (bones[i].parent >= 0 && bones[i].parent < boneCount) children[bones[i].parent].push_back(i);
+    if (bones[i].parent >= 0 && bones[i].parent < boneCount)
+      children[bones[i].parent].insert(children[bones[i].parent].end(), bones[i].listedTwice ? 2 : 1, i);
 
   ::Bytes out;
   out.Int(0);  // ident, written below
@@ -165,7 +166,8 @@ std::string GlmBuilder::Bytes() const {
   const int surfaces = static_cast<int>(hierarchy.size());
   std::vector<std::vector<int>> children(surfaces);
   for (int i = 0; i < surfaces; i++)
-    if (hierarchy[i].parent >= 0 && hierarchy[i].parent < surfaces) children[hierarchy[i].parent].push_back(i);
+    if (hierarchy[i].parent >= 0 && hierarchy[i].parent < surfaces)
+      children[hierarchy[i].parent].insert(children[hierarchy[i].parent].end(), hierarchy[i].listedTwice ? 2 : 1, i);
 
   ::Bytes out;
   out.Int(0);
@@ -378,6 +380,21 @@ GlmBuilder GeneratedMesh(const std::string& skeletonName, int boneCount, int lod
   return glm;
 }
 
+GlmBuilder ChainedSurfacesMesh(const std::string& skeletonName, int boneCount, int depth) {
+  GlmBuilder glm;
+  glm.name = "chained";
+  glm.skeletonName = skeletonName;
+  glm.boneCount = boneCount;
+  for (int s = 0; s < depth; s++) glm.hierarchy.push_back({"link" + std::to_string(s), 0, "", s - 1});
+  std::vector<GlmSurface> lod(depth);
+  GlmSurface& last = lod.back();
+  last.boneRefs = {0};
+  last.vertices = {Vertex(0, 0, 0, 0), Vertex(0, 10, 0, 0), Vertex(0, 0, 10, 0)};
+  last.triangles = {{0, 1, 2}};
+  glm.lods.push_back(lod);
+  return glm;
+}
+
 GlaBuilder FigureSkeleton() {
   GlaBuilder gla;
   gla.name = "models/test/figure";
@@ -482,7 +499,8 @@ std::string Thk2Payload(const std::vector<Thk2Model>& models) {
   Bytes out;
   out.Int(static_cast<int32_t>(models.size()));
   for (const Thk2Model& m : models) {
-    const int32_t block[10] = {m.modelIndex, 0, 0, 0, m.boltLink, m.rootSurface, 0, m.newOrigin, 0, 0};
+    const int32_t block[10] = {m.modelIndex, m.animIndexOffset, 0, m.customSkin, m.boltLink, m.rootSurface, 0,
+                              m.newOrigin, 0, 0};
     for (int32_t v : block) out.Int(v);
     out.Name(m.fileName);
     for (int32_t v : {0, -1, -1, m.flags}) out.Int(v);  // frame default, stamps, flags

@@ -21,6 +21,7 @@ struct GlaBone {
   float basePose[3][4] = {};
   float basePoseInverse[3][4] = {};
   uint32_t flags = 0;
+  bool listedTwice = false;  // a damaged file: twice among its parent's children
 };
 
 class GlaBuilder {
@@ -59,6 +60,7 @@ struct GlmHierarchyEntry {
   uint32_t flags = 0;
   std::string shader;
   int parent = -1;
+  bool listedTwice = false;  // a damaged file: twice among its parent's children
 };
 
 class GlmBuilder {
@@ -91,6 +93,9 @@ GlaBuilder Chain3Skeleton();
 GlmBuilder Chain3Mesh();
 // One surface, one bone reference, the given number of vertices and triangles.
 GlmBuilder LimitMesh(const std::string& skeletonName, int vertexCount, int triangleCount);
+// A mesh whose surfaces hang in one chain of the given depth, surface i the child of i - 1;
+// the last holds a triangle across x = 0 (y 0..10, z 0..10) on bone 0.
+GlmBuilder ChainedSurfacesMesh(const std::string& skeletonName, int boneCount, int depth);
 // A skeleton of n bones in a chain, each frame naming its own pool entry per bone.
 GlaBuilder GeneratedSkeleton(int boneCount, int frameCount);
 // A mesh of the given levels of detail with vertexCount vertices in all, weights spread
@@ -129,6 +134,8 @@ struct Thk2Bolt {
 struct Thk2Model {
   std::string fileName;
   int modelIndex = 0;  // -1 a free entry
+  int animIndexOffset = 0;  // added to the mesh's skeleton handle
+  int customSkin = 0;
   int boltLink = -1;
   int rootSurface = 0;
   int newOrigin = -1;
