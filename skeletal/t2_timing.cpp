@@ -1,5 +1,6 @@
 // Animation frame timing: the two frames an animation override shows at a time and the
 // weight between them, for looping, frozen, paused and backward animations.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -16,44 +17,47 @@ namespace {
 
 void EndAnimation(boneInfo_t& bone) { bone.flags &= ~BFLAG_ANIM_MASK; }
 
+int ToFrame(int64_t frame) { return static_cast<int>(std::clamp<int64_t>(frame, INT_MIN, INT_MAX)); }
+
 }  // namespace
 
 void T2_TimingModel(boneInfo_t& bone, int currentTime, int, int& currentFrame, int& newFrame, float& lerp) {
   const int64_t now = bone.pauseTime ? bone.pauseTime : currentTime;
   float ticks = static_cast<float>(now - bone.startTime) / 50.0f;
   if (ticks < 0) ticks = 0;
-  const int start = bone.startFrame, end = bone.endFrame;
+  // Frames are worked in 64 bits: a damaged savegame's range may lie at the ends of the ints.
+  const int64_t start = bone.startFrame, end = bone.endFrame;
   const float speed = bone.animSpeed;
   const bool looping = bone.flags & BFLAG_ANIM_LOOP;
   const bool frozen = (bone.flags & (BFLAG_ANIM | BFLAG_ANIM_FREEZE)) == (BFLAG_ANIM | BFLAG_ANIM_FREEZE);
 
   if (start == end) {
-    int frame = speed >= 0 ? end - 1 : end + 1;
-    if (frame < 0) frame = 0;
-    currentFrame = newFrame = frame;
+    const int64_t frame = speed >= 0 ? end - 1 : end + 1;
+    currentFrame = newFrame = ToFrame(std::max<int64_t>(frame, 0));
     lerp = 0;
     return;
   }
-  const float position = start + speed * ticks;
+  const float position = static_cast<float>(start) + speed * ticks;
   const float length = static_cast<float>(end - start);
+  const float last = static_cast<float>(end - 1), first = static_cast<float>(end + 1);
 
   if (speed > 0) {
-    if (position <= end - 1) {
+    if (position <= last) {
       currentFrame = T2_TruncToInt(position);
-      lerp = position - currentFrame;
-      newFrame = currentFrame + 1;
-      if (newFrame >= end) newFrame = looping ? start : end - 1;
-    } else if (looping && position < end) {
+      lerp = position - static_cast<float>(currentFrame);
+      const int64_t next = static_cast<int64_t>(currentFrame) + 1;
+      newFrame = ToFrame(next < end ? next : looping ? start : end - 1);
+    } else if (looping && position < static_cast<float>(end)) {
       currentFrame = T2_TruncToInt(position);
-      lerp = position - currentFrame;
-      newFrame = start;  // the last frame blends into the first
+      lerp = position - static_cast<float>(currentFrame);
+      newFrame = ToFrame(start);  // the last frame blends into the first
     } else if (looping) {
-      const float wrapped = start + std::fmod(position - end, length);
+      const float wrapped = static_cast<float>(start) + std::fmod(position - static_cast<float>(end), length);
       currentFrame = T2_TruncToInt(wrapped);
-      lerp = wrapped - currentFrame;
-      newFrame = wrapped >= end - 1 ? start : currentFrame + 1;
+      lerp = wrapped - static_cast<float>(currentFrame);
+      newFrame = ToFrame(wrapped >= last ? start : static_cast<int64_t>(currentFrame) + 1);
     } else if (frozen) {
-      currentFrame = newFrame = end - 1;
+      currentFrame = newFrame = ToFrame(end - 1);
       lerp = 0;
     } else {
       EndAnimation(bone);
@@ -62,32 +66,32 @@ void T2_TimingModel(boneInfo_t& bone, int currentTime, int, int& currentFrame, i
   }
 
   // Zero speed (which shows the start frame) and backward play before the end.
-  if (!(speed < 0) || position >= end + 1) {
+  if (!(speed < 0) || position >= first) {
     const float up = std::ceil(position);
     currentFrame = T2_TruncToInt(up);
     lerp = up - position;
     if (currentFrame > start) {
-      currentFrame = newFrame = start;
+      currentFrame = newFrame = ToFrame(start);
       lerp = 0;
       return;
     }
-    newFrame = currentFrame - 1;
-    if (newFrame < end + 1) newFrame = looping ? start : end + 1;
+    const int64_t next = static_cast<int64_t>(currentFrame) - 1;
+    newFrame = ToFrame(next >= end + 1 ? next : looping ? start : end + 1);
     return;
   }
 
-  if (looping && position >= end) {
-    currentFrame = end;
-    lerp = (end + 1) - position;
-    newFrame = start;
+  if (looping && position >= static_cast<float>(end)) {
+    currentFrame = ToFrame(end);
+    lerp = first - position;
+    newFrame = ToFrame(start);
   } else if (looping) {
-    const float wrapped = start + std::fmod(position - end, length);
+    const float wrapped = static_cast<float>(start) + std::fmod(position - static_cast<float>(end), length);
     const float up = std::ceil(wrapped);
     currentFrame = T2_TruncToInt(up);
     lerp = up - wrapped;
-    newFrame = currentFrame <= end + 1 ? start : currentFrame - 1;
+    newFrame = ToFrame(currentFrame <= end + 1 ? start : static_cast<int64_t>(currentFrame) - 1);
   } else if (frozen) {
-    currentFrame = newFrame = end + 1;
+    currentFrame = newFrame = ToFrame(end + 1);
     lerp = 0;
   } else {
     EndAnimation(bone);
