@@ -218,6 +218,7 @@ class CTholk2Info : public t2ModelBlock_t {
   mdxaHeader_s* skeletonHeader = nullptr;
   int skeletonSize = 0;
   bool restoredUnchecked = false;  // restored lists, checked against the files at the next setup
+  const mdxaHeader_s* refusedSkeleton = nullptr;  // lacks the mesh's bones; said once
 };
 
 // The instance registry: 512 slots, each a vector of models, named by generation handles.

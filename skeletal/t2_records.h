@@ -49,5 +49,7 @@ const char* T2_MeshIndexError(const t2ModelBlock_t& block, const std::vector<sur
 // The mesh and skeleton a stored model names, as the model pointer setup finds them; false
 // when either is missing (nothing is raised).
 bool T2_LookUpModelFiles(const t2ModelBlock_t& block, const mdxmHeader_t** mesh, const mdxaHeader_t** skeleton);
+// Whether the skeleton has every bone the mesh's surfaces name; why says which it lacks.
+bool T2_SkeletonFitsMesh(const mdxmHeader_t* mesh, const mdxaHeader_t* skeleton, char* why, int whySize);
 // Puts a record on an entry: its block and lists; every run-time field starts afresh.
 void T2_ApplyRecord(CTholk2Info& entry, const T2StoredModel& record);

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "skeletal/t2_file_check.h"
 #include "skeletal/t2_local.h"
 #include "skeletal/t2_records.h"
 
@@ -106,6 +107,13 @@ void LookUp(const char* fileName, int animIndexOffset, qhandle_t* handle, mdxmHe
 
 }  // namespace
 
+bool T2_SkeletonFitsMesh(const mdxmHeader_t* mesh, const mdxaHeader_t* skeleton, char* why, int whySize) {
+  // The loader checked the mesh's bones against its own skeleton only.
+  const mdxaHeader_t* own = t2Models->GetSkeleton ? t2Models->GetSkeleton(mesh->skeletonHandle) : nullptr;
+  if (skeleton == own || (own && skeleton->boneCount >= own->boneCount)) return true;
+  return T2_CheckMeshBoneRefs(mesh, skeleton->boneCount, why, whySize);
+}
+
 bool T2_SetupModelPointers(CTholk2Info* model) {
   if (!model) return false;
   model->pointersValid = false;
@@ -120,6 +128,15 @@ bool T2_SetupModelPointers(CTholk2Info* model) {
     Com_Error(ERR_DROP, "Tholk2 model was reloaded and has changed, map must be restarted.\n");
   model->meshSize = mesh->fileSize;
   if (!skeleton) Com_Error(ERR_DROP, "Tholk2 Model has no mdxa (gla) %s", model->fileName);
+  // The animation index offset may choose a skeleton that lacks bones the mesh is skinned to.
+  char why[128];
+  if (!T2_SkeletonFitsMesh(mesh, skeleton, why, sizeof(why))) {
+    if (model->refusedSkeleton != skeleton)
+      T2_Warning("Tholk2 model %s cannot use skeleton %s: %s\n", model->fileName, skeleton->name, why);
+    model->refusedSkeleton = skeleton;
+    return ClearPointers(model);
+  }
+  model->refusedSkeleton = nullptr;
   model->skeletonHeader = skeleton;
   if (model->skeletonSize && model->skeletonSize != skeleton->fileSize)
     Com_Error(ERR_DROP, "Tholk2 model was reloaded and has changed, map must be restarted.\n");

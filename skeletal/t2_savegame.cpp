@@ -35,6 +35,8 @@ const char* ParseChunk(const void* data, int length, std::vector<T2StoredModel>&
       if (mesh) return "a model has no skeleton";
       continue;
     }
+    char why[128];
+    if (!T2_SkeletonFitsMesh(mesh, skeleton, why, sizeof(why))) return "a model's skeleton lacks bones of its mesh";
     const T2StoredModel& r = records[i];
     if (const char* what = T2_MeshIndexError(r.block, r.surfaces, r.bones, r.bolts, mesh, skeleton)) return what;
   }

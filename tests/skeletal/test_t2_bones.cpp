@@ -236,6 +236,39 @@ TEST_F(T2BonesTest, ChoosingAnotherSkeletonClearsOverridesButKeepsEntries) {
   EXPECT_EQ(T2API_GetAnimIndex(nullptr), 0);
 }
 
+// The offset may choose any registered skeleton: one without every bone the mesh's surfaces
+// name is refused, and said so once, rather than posed past its bones.
+TEST_F(T2BonesTest, AnotherSkeletonMustHaveTheBonesTheMeshNames) {
+  registry.AddFile("models/test/two.gla", GeneratedSkeleton(2, 100).Bytes());
+  registry.AddFile("models/test/four.gla", GeneratedSkeleton(4, 100).Bytes());
+  const qhandle_t own = registry.Register("models/test/long.gla");
+  CTholk2Info_v& instance = *made.back();
+  ASSERT_EQ(T2API_AddBolt(model, "surface0"), 0);  // skinned from bones 0 to 2
+  const char* refusal = "Tholk2 model models/test/long.glm cannot use skeleton generated: surface 0 of level 0 "
+                        "names bone 2 of 2\n";
+  const struct {
+    const char* skeleton;
+    bool usable;
+  } cases[] = {{"models/test/two.gla", false}, {"models/test/four.gla", true}, {"models/test/long.gla", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.skeleton);
+    ASSERT_TRUE(T2API_SetAnimIndex(model, registry.Register(c.skeleton) - own));
+    const std::string printed = CapturePrints([&] {
+      for (int use = 0; use < 2; use++) {
+        mdxaBone_t m;
+        const vec3_t angles = {0, 0, 0}, origin = {0, 0, 0};
+        EXPECT_EQ(T2_SetupModelPointers(model), c.usable);
+        EXPECT_EQ(T2API_GetBoltMatrix(instance, 0, 0, &m, angles, origin, 0, nullptr, nullptr), c.usable);
+      }
+    });
+    const size_t said = printed.find(refusal);
+    EXPECT_EQ(said != std::string::npos, !c.usable) << printed;
+    if (said != std::string::npos) {
+      EXPECT_EQ(printed.find(refusal, said + 1), std::string::npos) << "said once";
+    }
+  }
+}
+
 TEST_F(T2BonesTest, AddTakesTheFirstFreeEntryBeforeAnExistingOne) {
   model->boneList.resize(2);
   model->boneList[0].boneNumber = -1;
