@@ -203,6 +203,9 @@ qboolean T2API_SetBoneAnglesMatrix(CTholk2Info* model, const char* boneName, con
 qboolean T2API_SetBoneAnglesMatrixIndex(CTholk2Info* model, int boneIndex, const mdxaBone_t& matrix,
                                         int flags, qhandle_t* modelList, int blendTime, int currentTime);
 qboolean T2API_SetTholk2ModelFlags(CTholk2Info* model, int flags);
+// A custom skin number indexes the caller's skin table, which is never longer than the
+// renderer's skin count.
+#define T2_MAX_CUSTOM_SKINS 512
 void T2API_SetTholk2ModelIndexes(CTholk2Info_v& instance, qhandle_t* modelList, qhandle_t* skinList);
 qboolean T2API_SetLodBias(CTholk2Info* model, int lodBias);
 qboolean T2API_SetNewOrigin(CTholk2Info* model, int boltIndex);

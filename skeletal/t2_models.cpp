@@ -145,7 +145,8 @@ qboolean T2API_SetNewOrigin(CTholk2Info* model, int boltIndex) {
 void T2API_SetTholk2ModelIndexes(CTholk2Info_v& instance, qhandle_t*, qhandle_t* skinList) {
   if (!instance.IsValid() || !skinList) return;
   for (CTholk2Info& model : instance.Array()) {
-    // The skin number also comes back from savegames: a negative one names no table entry.
-    if (model.modelIndex != -1 && model.customSkin >= 0) model.renderSkin = skinList[model.customSkin];
+    // The skin number also comes back from savegames: one outside the skins names no entry.
+    if (model.modelIndex != -1 && model.customSkin >= 0 && model.customSkin < T2_MAX_CUSTOM_SKINS)
+      model.renderSkin = skinList[model.customSkin];
   }
 }

@@ -87,6 +87,7 @@ const char* T2_RecordError(const std::vector<T2StoredModel>& records, int index)
   for (const boneInfo_t& b : r.bones)
     if (b.boneNumber < -1) return "bone number";
   if (r.block.rootSurface < 0) return "root surface";
+  if (r.block.customSkin >= T2_MAX_CUSTOM_SKINS) return "custom skin";
   return nullptr;
 }
 
@@ -103,8 +104,14 @@ const char* T2_MeshIndexError(const t2ModelBlock_t& block, const std::vector<sur
       return "surface number";
     }
   }
-  for (const boneInfo_t& b : bones)
+  for (const boneInfo_t& b : bones) {
     if (b.boneNumber != -1 && (b.boneNumber < 0 || b.boneNumber >= skeleton->boneCount)) return "bone number";
+    // A timed animation's range lies within the frames, its ends one step beyond either side.
+    if (b.flags & (BFLAG_ANIM | BFLAG_ANIM_LOOP)) {
+      for (const int frame : {b.startFrame, b.endFrame})
+        if (frame < -1 || frame > skeleton->frameCount) return "animation frame";
+    }
+  }
   for (const boltInfo_t& b : bolts) {
     if (FreeBolt(b)) continue;
     if (b.boneNumber >= skeleton->boneCount) return "bolt";

@@ -170,12 +170,16 @@ TEST_F(T2ModelsTest, FlagsNewOriginAndSkins) {
   EXPECT_EQ(T2API_GetTholk2ModelFlags(nullptr), 0);
 
   EXPECT_EQ(T2API_InitTholk2Model(instance, kChain, 0, 2, 0, 0, 0), 1);
-  EXPECT_EQ(T2API_InitTholk2Model(instance, kChain, 0, -3, 0, 0, 0), 2);  // a damaged skin number
-  qhandle_t skins[] = {10, 11, 12};
-  T2API_SetTholk2ModelIndexes(instance, nullptr, skins);
+  EXPECT_EQ(T2API_InitTholk2Model(instance, kChain, 0, -3, 0, 0, 0), 2);  // damaged skin numbers
+  EXPECT_EQ(T2API_InitTholk2Model(instance, kChain, 0, T2_MAX_CUSTOM_SKINS, 0, 0, 0), 3);
+  std::vector<qhandle_t> skins(T2_MAX_CUSTOM_SKINS);
+  skins[0] = 10;
+  skins[2] = 12;
+  T2API_SetTholk2ModelIndexes(instance, nullptr, skins.data());
   EXPECT_EQ(instance[0].renderSkin, 10);
   EXPECT_EQ(instance[1].renderSkin, 12);
   EXPECT_EQ(instance[2].renderSkin, 0);
+  EXPECT_EQ(instance[3].renderSkin, 0);
 }
 
 }  // namespace

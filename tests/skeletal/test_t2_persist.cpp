@@ -1,5 +1,6 @@
 // Keeping instances: the savegame chunk of one instance (layout, round trip, damaged
 // payloads refused whole) and the registry image a renderer restart stores and reads back.
+#include <climits>
 #include <cstring>
 #include <deque>
 
@@ -254,6 +255,10 @@ TEST_F(T2PersistTest, DamagedChunksAreRefusedWholeLeavingTheInstance) {
   ASSERT_EQ(T2_CheckTholk2Chunk(good.data(), static_cast<int>(good.size())), nullptr);
 
   auto with = [&](size_t at, int32_t value) { return WithInt(good, at, value); };
+  registry.AddFile("models/test/two.gla", GeneratedSkeleton(2, 4).Bytes());
+  const int fewerBones = registry.Register("models/test/two.gla") - registry.Register("models/test/chain3.gla");
+  ASSERT_EQ(r0.boneCount, 3);
+  ASSERT_EQ(GetInt(good, r0.bones + 52) & BFLAG_ANIM, BFLAG_ANIM);  // the first entry is timed
   struct Case {
     const char* what;
     std::string payload;
@@ -280,6 +285,11 @@ TEST_F(T2PersistTest, DamagedChunksAreRefusedWholeLeavingTheInstance) {
          return bad;
        }()},
       {"bolt bone beyond the skeleton", with(r0.bolts, 40)},
+      {"skeleton without the mesh's bones", with(r0.block + 4, fewerBones)},
+      {"start frame at the lowest int", with(r0.bones + 56, INT_MIN)},
+      {"end frame past the skeleton's frames", with(r0.bones + 60, 5)},
+      {"end frame at the highest int", with(r0.bones + 60, INT_MAX)},
+      {"custom skin beyond the skins", with(r0.block + 12, 512)},
       {"bolt on a generated surface that is not there", [&] {
          std::string bad = with(r0.bolts, -1);
          PutInt(bad, r0.bolts + 4, 7);
