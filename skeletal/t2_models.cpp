@@ -90,6 +90,8 @@ void T2API_CopyTholk2Instance(CTholk2Info_v& from, CTholk2Info_v& to, int) {
   // Holders copy handles as plain values: copying an instance onto its own handle would
   // release the source before it is read.
   if (!from.IsValid() || from.Handle() == to.Handle()) return;
+  // The slot's release frees no gore: the target's models let go of their sets first.
+  T2API_ClearSkinGore(to);
   to.Free();
   to.Alloc();
   T2_CopyModelEntries(from.Array(), to.Array());

@@ -195,6 +195,7 @@ void CTholk2Info_v::DeepCopy(const CTholk2Info_v& from) {
   if (from.mItem == mItem || !IsValid() || !from.IsValid()) return;
   std::vector<CTholk2Info>& mine = Array();
   for (CTholk2Info& model : mine) {
+    T2_ReleaseGore(model);
     RemoveBoneCache(model.boneCache);
     model.boneCache = nullptr;
   }

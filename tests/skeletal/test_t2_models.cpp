@@ -122,6 +122,31 @@ TEST_F(T2ModelsTest, DeepCopyReplacesTheModelsWithoutSharingCaches) {
   EXPECT_EQ(none.Handle(), 0);
 }
 
+// A copy replaces the target's models: the gore sets they held lose their reference.
+TEST_F(T2ModelsTest, CopyingOntoAnInstanceLetsGoOfItsGore) {
+  const struct {
+    const char* how;
+    void (*copy)(CTholk2Info_v& from, CTholk2Info_v& to);
+  } ways[] = {
+      {"instance copy", [](CTholk2Info_v& from, CTholk2Info_v& to) { T2API_CopyTholk2Instance(from, to, 0); }},
+      {"deep copy", [](CTholk2Info_v& from, CTholk2Info_v& to) { to.DeepCopy(from); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    CTholk2Info_v& from = ChainInstance();
+    CGoreSet* shared = NewGoreSet();
+    from[0].goreSetTag = shared->mMyGoreSetTag;
+    CTholk2Info_v& to = ChainInstance();
+    const int own = NewGoreSet()->mMyGoreSetTag;
+    to[0].goreSetTag = own;
+    way.copy(from, to);
+    EXPECT_EQ(FindGoreSet(own), nullptr);
+    EXPECT_EQ(shared->mRefCount, 2);
+    way.copy(from, to);  // the target already shares the source's set
+    EXPECT_EQ(shared->mRefCount, 2);
+  }
+}
+
 TEST_F(T2ModelsTest, AttachingToBolts) {
   CTholk2Info_v& instance = ChainInstance();
   for (int i = 1; i < 3; i++) EXPECT_EQ(T2API_InitTholk2Model(instance, kChain, 0, 0, 0, 0, 0), i);
