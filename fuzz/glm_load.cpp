@@ -44,7 +44,7 @@ void Exercise(FakeModelRegistry& registry, const char* file) {
   if (T2API_InitTholk2Model(instance, file, 0, 0, 0, 0, 0) != 0) return;
   CTholk2Info* model = &instance[0];
   const mdxmHeader_t* mesh = model->meshHeader;
-  volatile int sink = 0;
+  volatile unsigned sink = 0;  // wraps: only the reads matter
   for (int lod = 0; lod < mesh->lodCount && lod < 8; lod++)
     for (int s = 0; s < mesh->surfaceCount && s < 256; s++) sink = sink + T2_FindSurface(mesh, s, lod)->vertexCount;
   std::vector<std::pair<std::string, std::string>> skin;

@@ -12,6 +12,7 @@
 #include "support/image_builder.h"
 #include "support/level_builder.h"
 #include "renderer/tr_weather.h"
+#include "skeletal/t2_files.h"
 #include "support/fake_refimport.h"
 #include "support/md3_builder.h"
 #include "support/menu_builder.h"
@@ -146,6 +147,23 @@ bool Mp3Seeds(const fs::path& root) {
          Seed(root, "music_track", "cover_art.mp3", std::string(1, '\x00') + Id3v2PictureTag(9000) + stereo);
 }
 
+// Hierarchies at the loaders' limits: a child listed twice, the deepest chain taken, and a
+// chunk whose offset chooses a neighbouring skeleton.
+bool SkeletalEdgeSeeds(const fs::path& root) {
+  GlaBuilder boneTwice = Chain3Skeleton();
+  boneTwice.bones[2].listedTwice = true;
+  GlmBuilder surfaceTwice = Chain3Mesh();
+  surfaceTwice.hierarchy[3].listedTwice = true;
+  Thk2Model offset = ChainThk2Model();
+  offset.animIndexOffset = 1;
+  offset.bolts.clear();  // its bone is beyond the neighbour's
+  return Seed(root, "gla_load", "repeated_child.gla", boneTwice.Bytes()) &&
+         Seed(root, "glm_load", "repeated_child.glm", surfaceTwice.Bytes()) &&
+         Seed(root, "glm_load", "deep.glm",
+              ChainedSurfacesMesh("models/test/chain3", 3, T2_MAX_HIERARCHY_DEPTH).Bytes()) &&
+         Seed(root, "t2_chunk", "offset.thk2", Thk2Payload({offset}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -246,7 +264,7 @@ int main(int argc, char** argv) {
       Seed(root, "wav_load", "data_first.wav", std::string(1, '\0') + DataFirstWav()) &&
       Seed(root, "music_track", "stereo.wav", std::string(1, '\1') + StereoWav()) &&
       Seed(root, "music_track", "mono8.wav", std::string(1, '\3') + EightBitWav()) &&
-      Mp3Seeds(root) &&
+      Mp3Seeds(root) && SkeletalEdgeSeeds(root) &&
       Seed(root, "music_data", "demo_crlf.dat", std::string(1, '\0') + SampleMusicData()) &&
       Seed(root, "music_data", "alias_lf.dat", std::string(1, '\1') + SampleMusicData("\n")) &&
       Seed(root, "ambient_sets", "sound_crlf.txt", SampleAmbientSets()) &&
