@@ -82,6 +82,6 @@ BENCHMARK(BM_Heap)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   return RunBenchmarksWithRatios(argc, argv, [](const BenchTimes& t) {
     if (const double r = t.Ratio("BM_Zone", "BM_Heap"))
-      printf("zone/heap time ratio: %.2f (Z_Malloc/Z_Free takes %.2fx the time of malloc/free)\n", r, r);
+      printf("zone/heap time ratio: %.2f (goal at most 1.25)\n", r);
   });
 }

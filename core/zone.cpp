@@ -66,14 +66,17 @@ constexpr unsigned char TailByte(int i) {
 #define ZONE_TAIL_BYTES TailByte(0), TailByte(1), TailByte(2), TailByte(3)
 #define STATIC_STRING(c) {{ZONE_MAGIC, TAG_STATIC, 2, 1, nullptr, nullptr}, {c, 0, ZONE_TAIL_BYTES}}
 
-const staticBlock_t gZeroBlock = {{ZONE_MAGIC, TAG_STATIC, 0, 1, nullptr, nullptr},
-                                  {ZONE_TAIL_BYTES, 0, 0}};
-const staticBlock_t gEmptyString = STATIC_STRING('\0');
-const staticBlock_t gNumberStrings[10] = {
+// One array, so that telling a static block from a heap block is a single range test.
+const staticBlock_t gStaticBlocks[12] = {
+    {{ZONE_MAGIC, TAG_STATIC, 0, 1, nullptr, nullptr}, {ZONE_TAIL_BYTES, 0, 0}},
+    STATIC_STRING('\0'),
     STATIC_STRING('0'), STATIC_STRING('1'), STATIC_STRING('2'), STATIC_STRING('3'),
     STATIC_STRING('4'), STATIC_STRING('5'), STATIC_STRING('6'), STATIC_STRING('7'),
     STATIC_STRING('8'), STATIC_STRING('9'),
 };
+const staticBlock_t& gZeroBlock = gStaticBlocks[0];
+const staticBlock_t& gEmptyString = gStaticBlocks[1];
+const staticBlock_t* const gNumberStrings = gStaticBlocks + 2;
 
 void* DefaultHeapAlloc(size_t bytes, qboolean zeroFill) {
   return zeroFill ? calloc(1, bytes) : malloc(bytes);
@@ -128,10 +131,8 @@ void* DataOf(const zoneHeader_t* header) {
 }
 
 bool IsStaticBlock(const zoneHeader_t* header) {
-  if (header == &gZeroBlock.Header || header == &gEmptyString.Header) return true;
-  for (const staticBlock_t& b : gNumberStrings)
-    if (header == &b.Header) return true;
-  return false;
+  const uintptr_t offset = (uintptr_t)header - (uintptr_t)gStaticBlocks;
+  return offset < sizeof(gStaticBlocks) && offset % sizeof(staticBlock_t) == 0;
 }
 
 // The tail marker sits right after the last data byte, so it is usually unaligned.
@@ -193,6 +194,26 @@ void ValidateAll(bool touchPages) {
 
 bool ValidateOn() { return com_validateZone && com_validateZone->integer; }
 
+// The heap said no: the recovery chain, kept out of the common path. Each step runs at most
+// once per request: the renderer's image purge reports success whether or not it freed
+// anything, so repeating steps could never end.
+[[gnu::noinline, gnu::cold]] zoneHeader_t* AllocAfterRecovery(qboolean zeroFill, int iSize,
+                                                              memtag_t eTag) {
+  const size_t realSize = (size_t)iSize + ZONE_OVERHEAD;
+  int step = 0;
+  for (;;) {
+    bool freed = false;
+    while (step < gRecoveryCount && !freed) freed = gRecovery[step++].run(realSize) != 0;
+    if (!freed) {
+      Com_Printf("^1Z_Malloc(): Failed to alloc %d bytes (TAG_%s) !!!!!\n", iSize, TagName(eTag));
+      Z_Details_f();
+      Com_Error(ERR_FATAL, "(Repeat): Z_Malloc(): Failed to alloc %d bytes (TAG_%s) !!!!!\n", iSize,
+                TagName(eTag));
+    }
+    if (void* block = gHeapAlloc(realSize, zeroFill)) return (zoneHeader_t*)block;
+  }
+}
+
 }  // namespace
 
 const char* const psTagStrings[TAG_COUNT + 1] = {
@@ -226,42 +247,48 @@ int Z_BlockOverhead() { return (int)ZONE_OVERHEAD; }
 
 // ---- allocation ----------------------------------------------------------------------
 
-void* Z_Malloc(int iSize, memtag_t eTag, qboolean bZeroit, int /*iAlign*/) {
+namespace {
+
+// Requests of no size, of a negative one or under a bad tag, kept out of the common path.
+[[gnu::noinline, gnu::cold]] void* OddRequest(int iSize, memtag_t eTag) {
   if (iSize == 0) return DataOf(&gZeroBlock.Header);
   // Sizes come from file data through callers; a negative one would wrap the request.
   if (iSize < 0) Com_Error(ERR_FATAL, "Z_Malloc(): Bad size %d (TAG_%s)", iSize, TagName(eTag));
   CheckTag(eTag, "Z_Malloc()");
+  return nullptr;  // not reached: a size above 0 comes here only with a bad tag
+}
+
+}  // namespace
+
+void* Z_Malloc(int iSize, memtag_t eTag, qboolean bZeroit, int /*iAlign*/) {
+  if (iSize <= 0 || (unsigned)eTag >= (unsigned)TAG_COUNT) [[unlikely]]
+    return OddRequest(iSize, eTag);
 
   static_assert(sizeof(size_t) > sizeof(int), "the request below must not wrap");
   const size_t realSize = (size_t)iSize + ZONE_OVERHEAD;
-  zoneHeader_t* header = nullptr;
-  // Each recovery step runs at most once per request: the renderer's image purge reports
-  // success whether or not it freed anything, so repeating steps could never end.
-  int step = 0;
-  for (;;) {
-    header = (zoneHeader_t*)gHeapAlloc(realSize, bZeroit);
-    if (header) break;
-    bool freed = false;
-    while (step < gRecoveryCount && !freed) freed = gRecovery[step++].run(realSize) != 0;
-    if (!freed) {
-      Com_Printf("^1Z_Malloc(): Failed to alloc %d bytes (TAG_%s) !!!!!\n", iSize, TagName(eTag));
-      Z_Details_f();
-      Com_Error(ERR_FATAL, "(Repeat): Z_Malloc(): Failed to alloc %d bytes (TAG_%s) !!!!!\n", iSize,
-                TagName(eTag));
-    }
-  }
+  zoneHeader_t* header = (zoneHeader_t*)(gHeapAlloc == DefaultHeapAlloc
+                                             ? DefaultHeapAlloc(realSize, bZeroit)
+                                             : gHeapAlloc(realSize, bZeroit));
+  if (!header) [[unlikely]]
+    header = AllocAfterRecovery(bZeroit, iSize, eTag);
 
+  zoneHeader_t* const next = TheZone.Header.pNext;
   header->iMagic = ZONE_MAGIC;
   header->eTag = eTag;
   header->iSize = iSize;
   header->iUncounted = 0;
   header->pPrev = &TheZone.Header;
-  header->pNext = TheZone.Header.pNext;
-  if (header->pNext) header->pNext->pPrev = header;
+  header->pNext = next;
+  if (next) next->pPrev = header;
   TheZone.Header.pNext = header;
   WriteTail(header);
-  CountBlock(header, +1);
-  if (TheZone.Stats.iCurrent > TheZone.Stats.iPeak) TheZone.Stats.iPeak = TheZone.Stats.iCurrent;
+  // From the arguments rather than the header: the stores above may alias anything.
+  zoneStats_t& stats = TheZone.Stats;
+  stats.iCount++;
+  stats.iCurrent += iSize;
+  stats.iCountsPerTag[eTag]++;
+  stats.iSizesPerTag[eTag] += iSize;
+  if (stats.iCurrent > stats.iPeak) stats.iPeak = stats.iCurrent;
 
   if (ValidateOn()) ValidateAll(false);
   return DataOf(header);
