@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   glConfig.textureCompression = TC_NONE;
   return RunBenchmarksWithRatios(argc, argv, [](const BenchTimes& t) {
     if (const double r = t.Ratio("BM_DirectGL", "BM_EngineUpload")) {
-      printf("engine/direct upload throughput ratio: %.2f\n", r);
+      printf("engine/direct upload throughput ratio: %.2f (goal at least 0.5)\n", r);
     }
   });
 }

@@ -1,4 +1,5 @@
 // The mip filter: a picture halved in place, by a 2x2 box or a 4x4 tent as r_simpleMipMaps says.
+#include <cstdint>
 #include <cstring>
 
 #include "renderer/tr_image_files.h"
@@ -49,13 +50,24 @@ void R_MipMap(byte* in, int width, int height) {
     R_MipMap2(in, width, height);
     return;
   }
+  // The four channels of a pixel are summed in two words, the even and the odd bytes each in
+  // a 16-bit lane that holds the sum of four without carrying into its neighbour. The four
+  // input pixels are read before the output pixel is written, which may be over one of them.
+  constexpr uint32_t kLanes = 0x00ff00ffu;
   const int row = width * 4;
   byte* out = in;
   for (int i = 0; i < height / 2; i++, in += row) {
     for (int j = 0; j < width / 2; j++, out += 4, in += 8) {
-      for (int k = 0; k < 4; k++) {
-        out[k] = static_cast<byte>((in[k] + in[k + 4] + in[row + k] + in[row + k + 4]) >> 2);
-      }
+      uint32_t p[4];
+      std::memcpy(&p[0], in, 4);
+      std::memcpy(&p[1], in + 4, 4);
+      std::memcpy(&p[2], in + row, 4);
+      std::memcpy(&p[3], in + row + 4, 4);
+      const uint32_t even = (p[0] & kLanes) + (p[1] & kLanes) + (p[2] & kLanes) + (p[3] & kLanes);
+      const uint32_t odd = ((p[0] >> 8) & kLanes) + ((p[1] >> 8) & kLanes) +
+                           ((p[2] >> 8) & kLanes) + ((p[3] >> 8) & kLanes);
+      const uint32_t mean = ((even >> 2) & kLanes) | (((odd >> 2) & kLanes) << 8);
+      std::memcpy(out, &mean, 4);
     }
   }
 }

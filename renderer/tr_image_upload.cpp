@@ -1,5 +1,8 @@
 // Texture uploads: the picmip and size reductions, the internal format, light scaling, the
 // mip chain with its optional colouring, and the filter modes of mipmapped images.
+#include <cstdint>
+#include <cstring>
+
 #include "renderer/tr_image_files.h"
 #include "renderer/tr_local.h"
 
@@ -43,9 +46,27 @@ GLint BitsFormat(int bits, GLint sixteen, GLint thirtyTwo, GLint other) {
   return bits == 16 ? sixteen : bits == 32 ? thirtyTwo : other;
 }
 
+// Whether every alpha byte is 255: the pixels are ANDed a word at a time, in runs long enough
+// for the loop to vectorise, so a picture costs one pass at memory speed.
+bool IsOpaque(const byte* pic, int pixels) {
+  constexpr int kRun = 1024;
+  for (int start = 0; start < pixels; start += kRun) {
+    const int end = pixels - start < kRun ? pixels : start + kRun;
+    uint32_t all = 0xffffffffu;
+    for (int i = start; i < end; i++) {
+      uint32_t word;
+      std::memcpy(&word, pic + i * 4, 4);
+      all &= word;
+    }
+    byte bytes[4];
+    std::memcpy(bytes, &all, 4);
+    if (bytes[3] != 255) return false;
+  }
+  return true;
+}
+
 GLint InternalFormat(const byte* pic, int pixels, bool isLightmap, bool allowTC) {
-  bool opaque = true;
-  for (int i = 0; i < pixels && opaque; i++) opaque = pic[i * 4 + 3] == 255;
+  const bool opaque = IsOpaque(pic, pixels);
   const int kind = glConfig.textureCompression;
   const int bits = r_texturebits->integer;
   if (!opaque) {
@@ -62,13 +83,21 @@ GLint InternalFormat(const byte* pic, int pixels, bool isLightmap, bool allowTC)
   return BitsFormat(bits, GL_RGB5, GL_RGB8, 3);
 }
 
+// The two tables are folded into one first; at the default gamma and intensity that one maps
+// every value to itself, and the picture is left as it is.
 void LightScale(byte* pic, int pixels) {
+  byte table[256];
+  bool identity = true;
+  for (int c = 0; c < 256; c++) {
+    table[c] = glConfig.deviceSupportsGamma ? s_intensitytable[c] : s_gammatable[s_intensitytable[c]];
+    identity = identity && table[c] == c;
+  }
+  if (identity) return;
   for (int i = 0; i < pixels; i++) {
     byte* p = pic + i * 4;
-    for (int c = 0; c < 3; c++) {
-      p[c] = glConfig.deviceSupportsGamma ? s_intensitytable[p[c]]
-                                          : s_gammatable[s_intensitytable[p[c]]];
-    }
+    p[0] = table[p[0]];
+    p[1] = table[p[1]];
+    p[2] = table[p[2]];
   }
 }
 

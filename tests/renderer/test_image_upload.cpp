@@ -130,6 +130,65 @@ TEST_F(ImageUpload, OnlyMipmappedPicturesAreLightScaledAndAlphaNever) {
   }
 }
 
+// The whole chain of a noisy picture against the rules written out plainly: light scaling by
+// both tables (or the intensity table alone on a gamma device), then 2x2 box means level by
+// level. Values near 255 are where a faster sum of four channels would carry into the next.
+TEST_F(ImageUpload, MipChainAndLightScalingFollowTheRulesOnAnyPicture) {
+  struct Case {
+    float gamma, intensity;
+    int deviceGamma;
+  } cases[] = {{1, 1, 0}, {1, 1, 1}, {1.6f, 1.5f, 0}, {2.2f, 1, 1}, {1, 2, 0}};
+  r_simpleMipMaps->integer = 1;
+  const int deviceGamma = glConfig.deviceSupportsGamma;
+  const int width = 16, height = 8;
+  int n = 0;
+  for (const Case& c : cases) {
+    glConfig.deviceSupportsGamma = c.deviceGamma;
+    ri.Cvar_Set("r_gamma", va("%g", c.gamma));
+    ri.Cvar_Set("r_intensity", va("%g", c.intensity));
+    R_SetColorMappings();
+    const std::string source = PatternRGBA(width, height, 40 + n);
+    std::vector<byte> want(source.begin(), source.end());
+    for (size_t i = 0; i < want.size(); i++) {
+      if (i % 4 == 3) continue;
+      const byte lit = s_intensitytable[want[i]];
+      want[i] = c.deviceGamma ? lit : s_gammatable[lit];
+    }
+    std::vector<std::string> levels;
+    for (int w = width, h = height;; w = w > 1 ? w / 2 : 1, h = h > 1 ? h / 2 : 1) {
+      levels.emplace_back(want.begin(), want.begin() + w * h * 4);
+      if (w == 1 && h == 1) break;
+      const int ow = w > 1 ? w / 2 : 1, oh = h > 1 ? h / 2 : 1;
+      std::vector<byte> half(static_cast<size_t>(ow) * oh * 4);
+      for (int y = 0; y < oh; y++)
+        for (int x = 0; x < ow; x++)
+          for (int k = 0; k < 4; k++) {
+            // A row or a column averages pairs; a square its 2x2 box.
+            const int x1 = w > 1 ? 2 * x + 1 : x, y1 = h > 1 ? 2 * y + 1 : y;
+            const int x0 = w > 1 ? 2 * x : x, y0 = h > 1 ? 2 * y : y;
+            auto at = [&](int px, int py) { return want[(py * w + px) * 4 + k]; };
+            half[(y * ow + x) * 4 + k] = static_cast<byte>(
+                w > 1 && h > 1 ? (at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1)) >> 2
+                               : (at(x0, y0) + at(x1, y1)) >> 1);
+          }
+      want = half;
+    }
+    std::vector<byte> pic(source.begin(), source.end());
+    fakegl::ClearCalls();
+    R_CreateImage(va("gfx/noisy%d", n), pic.data(), width, height, GL_RGBA, qtrue, qfalse, qfalse,
+                  GL_REPEAT);
+    std::vector<std::string> got;
+    for (const auto& u : Uploads2D()) got.push_back(u.rgba);
+    EXPECT_EQ(got, levels) << "gamma " << c.gamma << " intensity " << c.intensity << " device "
+                           << c.deviceGamma;
+    n++;
+  }
+  glConfig.deviceSupportsGamma = deviceGamma;
+  ri.Cvar_Set("r_gamma", "1");
+  ri.Cvar_Set("r_intensity", "1");
+  R_SetColorMappings();
+}
+
 TEST_F(ImageUpload, ColouredMipLevelsBlendOverWhatTheLevelAboveBecame) {
   r_colorMipLevels->integer = 1;
   std::vector<byte> pic = Solid(4, 4, 200, 100, 0);
