@@ -1,8 +1,13 @@
 // File-system speed: whole-file reads of every entry of a generated archive against the
-// "unzip -p" tool on the same archive, and start-up over 100 archives.
+// "unzip -p" tool on the same archive and against zlib inflating the same entries straight
+// from the file, and start-up over 100 archives.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
+#include <unzip.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -19,12 +24,39 @@
 
 namespace {
 
+// Where an entry's deflated bytes lie in the archive, and what they must inflate to.
+struct Stream {
+  long long offset;
+  unsigned long packed, size, crc;
+};
+
 struct Fixture {
   std::string root;
   std::string archive;
   std::vector<std::string> names;
+  std::vector<Stream> streams;
   long long totalBytes = 0;
 };
+
+// The entries' data positions, read once through minizip so that the peer below does nothing
+// but read and inflate.
+std::vector<Stream> FindStreams(const std::string& archive) {
+  std::vector<Stream> out;
+  unzFile uf = unzOpen(archive.c_str());
+  if (!uf) abort();
+  for (int err = unzGoToFirstFile(uf); err == UNZ_OK; err = unzGoToNextFile(uf)) {
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        info.compression_method != Z_DEFLATED || unzOpenCurrentFile(uf) != UNZ_OK)
+      abort();
+    out.push_back({static_cast<long long>(unzGetCurrentFileZStreamPos64(uf)),
+                   static_cast<unsigned long>(info.compressed_size),
+                   static_cast<unsigned long>(info.uncompressed_size), info.crc});
+    unzCloseCurrentFile(uf);
+  }
+  unzClose(uf);
+  return out;
+}
 
 std::string Text(size_t n, unsigned seed) {
   std::string s;
@@ -73,6 +105,7 @@ Fixture& Setup() {
       f.names.push_back(name);
       f.totalBytes += static_cast<long long>(data.size());
     }
+    f.streams = FindStreams(f.archive);
 
     for (int a = 0; a < 100; a++) {
       std::vector<std::pair<std::string, std::string>> pak;
@@ -133,6 +166,49 @@ void BM_UnzipToolEveryEntry(benchmark::State& state) {
 // Wall time: the work happens in a child process.
 BENCHMARK(BM_UnzipToolEveryEntry)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The floor for a whole-file read: each entry's deflated bytes read with one pread, inflated in
+// one call into a buffer of its size and checked against its CRC, as a reader must.
+void BM_ZlibEveryEntry(benchmark::State& state) {
+  Fixture& f = Setup();
+  const int fd = open(f.archive.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    state.SkipWithError("cannot open the archive");
+    return;
+  }
+  z_stream zs{};
+  if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) abort();
+  std::vector<unsigned char> packed;
+  for (auto _ : state) {
+    for (const Stream& s : f.streams) {
+      packed.resize(s.packed);
+      if (pread(fd, packed.data(), s.packed, s.offset) != static_cast<ssize_t>(s.packed)) {
+        state.SkipWithError("short read");
+        break;
+      }
+      unsigned char* out = static_cast<unsigned char*>(malloc(s.size + 1));
+      inflateReset(&zs);
+      zs.next_in = packed.data();
+      zs.avail_in = static_cast<uInt>(s.packed);
+      zs.next_out = out;
+      zs.avail_out = static_cast<uInt>(s.size);
+      const int r = inflate(&zs, Z_FINISH);
+      if (r != Z_STREAM_END || zs.total_out != s.size ||
+          crc32(0, out, static_cast<uInt>(s.size)) != s.crc) {
+        state.SkipWithError("entry did not inflate to its size and CRC");
+        free(out);
+        break;
+      }
+      out[s.size] = 0;
+      benchmark::DoNotOptimize(out);
+      free(out);
+    }
+  }
+  inflateEnd(&zs);
+  close(fd);
+  state.SetBytesProcessed(state.iterations() * f.totalBytes);
+}
+BENCHMARK(BM_ZlibEveryEntry)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_InitFilesystem100Archives(benchmark::State& state) {
   Fixture& f = Setup();
   Cvar_Set("fs_basepath", (f.root + "/init").c_str());
@@ -153,7 +229,9 @@ BENCHMARK(BM_InitFilesystem100Archives)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   const int rc = RunBenchmarksWithRatios(argc, argv, [](const BenchTimes& t) {
     if (const double r = t.Ratio("BM_UnzipToolEveryEntry", "BM_ReadFileEveryEntry"))
-      printf("ratio unzip -p / FS_ReadFile: %.2f (above 1 means the engine is faster)\n", r);
+      printf("ratio unzip -p / FS_ReadFile: %.2f (above 1 means the engine is faster; goal at least 2)\n", r);
+    if (const double r = t.Ratio("BM_ReadFileEveryEntry", "BM_ZlibEveryEntry"))
+      printf("ratio FS_ReadFile / zlib inflate: %.2f (time; goal at most 1.3)\n", r);
   });
   if (FS_Initialized()) FS_Shutdown();
   std::error_code ec;
