@@ -163,6 +163,7 @@ bool S_ScanChannelStarts();
 void S_DoLipSynchs(int time);
 portable_samplepair_t* S_GetRawSamplePointer();
 void S_ResetSoundTime();  // the clock back to 0, as at start-up
+void S_EndRawStream();    // drops what the raw stream holds, waiting or not
 
 // Mixer (snd_mix.cpp).
 extern portable_samplepair_t paintbuffer[PAINTBUFFER_SIZE];

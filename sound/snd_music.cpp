@@ -295,7 +295,7 @@ void S_StartBackgroundTrack(const char* intro, const char* loop, int bPrepareOnl
 
 void S_StopBackgroundTrack() {
   for (MusicInfo_t& m : tMusic_Info) CloseTrackFile(&m);
-  s_rawend = 0;
+  S_EndRawStream();
 }
 
 void S_StopMusic_f() { S_StopBackgroundTrack(); }

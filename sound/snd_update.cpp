@@ -15,6 +15,32 @@ namespace {
 int buffers;
 int oldsamplepos;
 
+// The first raw frame the output had not played when it was silenced, or -1. The frames from
+// it on wait in the ring and go on from the next mix's start, so a stream loses nothing.
+int rawHeldFrom = -1;
+
+// The frame the device is playing now, counted as S_GetSoundtime counts it, leaving the
+// clock as it is.
+int PlayingFrame() {
+  const int samplepos = snd_output.GetDMAPos();
+  const int wraps = buffers + (samplepos < oldsamplepos ? 1 : 0);
+  return wraps * (dma.samples / dma.channels) + samplepos / dma.channels;
+}
+
+// Moves the held raw frames to begin at frame `at`.
+void ResumeRawStream(int at) {
+  int from = rawHeldFrom;
+  rawHeldFrom = -1;
+  if (s_rawend <= from || at <= from) return;
+  // A writer that ran more than the ring ahead overwrote the oldest frames.
+  if (s_rawend - from > MAX_RAW_SAMPLES) from = s_rawend - MAX_RAW_SAMPLES;
+  static portable_samplepair_t held[MAX_RAW_SAMPLES];
+  const int count = s_rawend - from;
+  for (int i = 0; i < count; i++) held[i] = s_rawsamples[(from + i) & (MAX_RAW_SAMPLES - 1)];
+  for (int i = 0; i < count; i++) s_rawsamples[(at + i) & (MAX_RAW_SAMPLES - 1)] = held[i];
+  s_rawend = at + count;
+}
+
 }  // namespace
 
 void S_ResetSoundTime() {
@@ -23,6 +49,7 @@ void S_ResetSoundTime() {
   buffers = 0;
   oldsamplepos = 0;
   next_amplitude = 0;
+  rawHeldFrom = -1;
 }
 
 void S_GetSoundtime() {
@@ -65,6 +92,7 @@ void S_Update_() {
   if (!S_Running()) return;
   S_GetSoundtime();
   const int painted = s_paintedtime;
+  if (rawHeldFrom >= 0) ResumeRawStream(painted);
   S_ScanChannelStarts();
 
   const int chunk = dma.submission_chunk > 0 ? dma.submission_chunk : 1;
@@ -148,9 +176,22 @@ void S_RawSamples(int samples, int rate, int width, int channels, const byte* da
 
 portable_samplepair_t* S_GetRawSamplePointer() { return s_rawsamples; }
 
+void S_EndRawStream() {
+  s_rawend = 0;
+  rawHeldFrom = -1;
+}
+
 void S_ClearSoundBuffer() {
   if (!S_Running()) return;
-  s_rawend = 0;
+  // Music and films keep what they had queued; only the output falls silent.
+  if (rawHeldFrom < 0) {
+    const int playing = PlayingFrame();
+    if (s_rawend > playing) {
+      rawHeldFrom = playing;
+    } else {
+      s_rawend = 0;
+    }
+  }
   SNDDMA_BeginPainting();
   if (dma.buffer) {
     memset(dma.buffer, dma.samplebits == 8 ? 0x80 : 0, dma.samples * dma.samplebits / 8);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "support/menu_builder.h"
 #include "support/mp3_builder.h"
@@ -120,6 +121,91 @@ TEST_F(GlSoundProgram, MusicWritesTheTracksSamplesIntoTheDiskDriversFile) {
     }
   }
   EXPECT_TRUE(found) << "the track's samples are not in the driver's file\n" << result.out;
+}
+
+// Reading files whole while music plays silences the output for a moment, and the track then
+// goes on from the frame it had reached: every stretch of it heard continues where the one
+// before stopped (give or take one device period heard twice), none further on.
+TEST_F(GlSoundProgram, MusicGoesOnWhereItWasAfterFilesAreRead) {
+  Mp3ToneOptions o;
+  o.seconds = 4.0;
+  o.glide = 0.5;
+  ASSERT_FALSE(EncodeMp3Tone(tree, "base/music/e2e/theme.mp3", o).empty());
+  const std::string pcm = DecodeWithMpg123(tree, "base/music/e2e/theme.mp3", "-2");
+  ASSERT_GT(pcm.size(), 4u * 80000);
+  std::vector<int16_t> decoded(pcm.size() / 2);
+  memcpy(decoded.data(), pcm.data(), decoded.size() * 2);
+  for (const char* name : {"a", "b", "c"}) tree.Write("base/" + std::string(name) + ".cfg", "\n");
+  const std::vector<int16_t> written =
+      Play({"+music", "music/e2e/theme", "+wait", "100", "+exec", "a", "+wait", "80", "+exec", "b",
+            "+wait", "80", "+exec", "c", "+wait", "100"});
+  EXPECT_NE(result.out.find("execing c.cfg"), std::string::npos) << result.out;
+
+  // The track at each step of the smoothed volume (from an eighth towards "s_musicvolume" 0.25);
+  // each frame plays at the step it was queued at.
+  std::set<int> steps;
+  for (float smoothed = 0; smoothed < 0.25f;) {
+    smoothed = (0.25f + smoothed) * 0.5f;
+    steps.insert(static_cast<int>(smoothed * 256));
+  }
+  std::vector<std::vector<int16_t>> scaled;
+  for (int v : steps) {
+    scaled.emplace_back(decoded.size());
+    for (size_t i = 0; i < decoded.size(); i++) {
+      scaled.back()[i] = static_cast<int16_t>((v * decoded[i]) >> 8);
+    }
+  }
+  // The stretches of the output that are the track, found from 256-frame blocks at one step
+  // and grown frame by frame at both ends, over the steps' changes too.
+  const size_t frames = written.size() / 2, trackFrames = decoded.size() / 2;
+  struct Stretch {
+    size_t out, in, count;
+  };
+  auto same = [&](size_t out, size_t in) {
+    if (out >= frames || in >= trackFrames) return false;
+    for (const std::vector<int16_t>& track : scaled) {
+      if (written[2 * out] == track[2 * in] && written[2 * out + 1] == track[2 * in + 1]) return true;
+    }
+    return false;
+  };
+  std::vector<Stretch> stretches;
+  constexpr size_t kBlock = 256;
+  for (size_t from = 0; from + kBlock <= frames; from += kBlock) {
+    if (!stretches.empty() && from < stretches.back().out + stretches.back().count) continue;
+    const auto block = written.begin() + 2 * from;
+    if (std::all_of(block, block + 2 * kBlock, [](int16_t v) { return v == 0; })) continue;
+    for (const std::vector<int16_t>& track : scaled) {
+      const auto found = std::search(track.begin(), track.end(), block, block + 2 * kBlock);
+      if (found == track.end() || (found - track.begin()) % 2) continue;
+      Stretch s{from, static_cast<size_t>(found - track.begin()) / 2, kBlock};
+      while (s.out > 0 && s.in > 0 && same(s.out - 1, s.in - 1)) s.out--, s.in--, s.count++;
+      while (same(s.out + s.count, s.in + s.count)) s.count++;
+      stretches.push_back(s);
+      break;
+    }
+  }
+  size_t heard = 0, silences = 0;
+  std::string seen;  // for the messages: output frame, track frame, length of each stretch
+  for (const Stretch& s : stretches) {
+    heard += s.count;
+    seen += std::to_string(s.out) + " " + std::to_string(s.in) + " " + std::to_string(s.count);
+    seen += "\n";
+  }
+  for (size_t i = 0; i + 1 < stretches.size(); i++) {
+    const Stretch& a = stretches[i];
+    const Stretch& b = stretches[i + 1];
+    const size_t quiet = b.out - (a.out + a.count);
+    if (quiet > 100) silences++;
+    const long long stopped = static_cast<long long>(a.in + a.count);
+    const long long resumed = static_cast<long long>(b.in);
+    if (stopped + 4096 > static_cast<long long>(trackFrames) && resumed < 4) continue;  // it loops
+    EXPECT_LE(resumed, stopped + 4) << "the track jumped " << resumed - stopped
+                                    << " frames ahead at output frame " << b.out << ", after "
+                                    << quiet << " frames of silence\n" << seen;
+    EXPECT_GE(resumed, stopped - 1024) << "at output frame " << b.out;
+  }
+  EXPECT_GE(silences, 3u) << "a silence for each file read while the track played\n" << seen;
+  EXPECT_GT(heard, trackFrames / 4) << "too little of the track was heard\n" << seen;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Tests of the update: the sound time from a scripted play position, the painting window,
 // channel starts and ends, the clock's reset, lip-sync grading and silencing the buffer.
 #include "snd_fixture.h"
+#include "sound/snd_music.h"
 
 namespace {
 
@@ -115,7 +116,8 @@ TEST_F(SoundUpdateTest, LipSyncGradesTheVoiceLevel) {
 
 TEST_F(SoundUpdateTest, ClearingTheBufferSilencesItAndEndsTheRawStream) {
   std::fill(FakeOutput::buffer.begin(), FakeOutput::buffer.end(), 77);
-  s_rawend = 500;
+  FakeOutput::position = 2 * 600;
+  s_rawend = 500;  // all played
   S_ClearSoundBuffer();
   EXPECT_EQ(s_rawend, 0);
   for (short s : FakeOutput::buffer) ASSERT_EQ(s, 0);
@@ -124,6 +126,53 @@ TEST_F(SoundUpdateTest, ClearingTheBufferSilencesItAndEndsTheRawStream) {
   std::fill(FakeOutput::buffer.begin(), FakeOutput::buffer.end(), 77);
   S_ClearSoundBuffer();
   EXPECT_EQ(FakeOutput::buffer[5], 77);
+}
+
+// What a stream had queued and not yet played when the output was silenced (a file read
+// whole) plays from the next mix's start on, so music goes on where it was; clearing again
+// before that mix changes nothing, and a stream stopped in between leaves nothing held.
+TEST_F(SoundUpdateTest, AQueuedStreamGoesOnAfterTheSilence) {
+  std::vector<int16_t> stream(2 * 3000);
+  for (size_t i = 0; i < stream.size(); i++) stream[i] = static_cast<int16_t>(i * 7 % 5000 - 2500);
+  const auto frame = [&](int i) {
+    return std::pair<int, int>((64 * stream[2 * i]) >> 8, (64 * stream[2 * i + 1]) >> 8);
+  };
+  const std::pair<int, int> silence{0, 0};
+  const struct {
+    const char* name;
+    int clears;
+    bool stopped;
+  } cases[] = {{"one read", 1, false}, {"three reads", 3, false}, {"stopped", 1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    S_ResetSoundTime();
+    FakeOutput::position = 2 * 1000;
+    S_Update();
+    ASSERT_EQ(s_soundtime, 1000);
+    s_rawend = s_soundtime;
+    S_RawSamples(3000, 22050, 2, 2, reinterpret_cast<const byte*>(stream.data()), 0.25f, 1);
+    S_Update();
+    EXPECT_EQ(Left(1000 + 1102), frame(1102).first);  // the stream as queued
+
+    // 200 frames played, then the read; 300 more while it lasted.
+    FakeOutput::position = 2 * 1200;
+    for (int i = 0; i < c.clears; i++) {
+      S_ClearSoundBuffer();
+      FakeOutput::position += 2 * 100;
+    }
+    for (short s : FakeOutput::buffer) ASSERT_EQ(s, 0);
+    if (c.stopped) S_StopBackgroundTrack();
+    FakeOutput::position = 2 * 1500;
+    S_Update();
+    const int start = 1500 + 1102;
+    EXPECT_EQ(s_rawend, c.stopped ? 0 : start + 2800);
+    for (int t = 1500; t < start; t++) ASSERT_EQ(Left(t), 0) << t;
+    for (int t = start; t < s_paintedtime; t++) {
+      const std::pair<int, int> heard{Left(t), Right(t)};
+      const bool queued = !c.stopped && t < start + 2800;
+      ASSERT_EQ(heard, queued ? frame(200 + t - start) : silence) << t;
+    }
+  }
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ std::string EncodeMp3Tone(const TempTree& tree, const std::string& name, const M
   pcm.reserve(static_cast<size_t>(frames) * o.channels * 2);
   for (int i = 0; i < frames; i++) {
     for (int c = 0; c < o.channels; c++) {
-      const double t = static_cast<double>(i) / o.rate;
+      const double at = static_cast<double>(i) / o.rate;
+      const double t = at + o.glide * at * at / 2;  // the phase of a frequency rising with time
       const double v = 0.4 * std::sin(2 * M_PI * o.pitch * (c ? 660.0 : 440.0) * t) +
                        0.2 * std::sin(2 * M_PI * o.pitch * 3100.0 * t + c);
       const int16_t s = static_cast<int16_t>(std::lround(v * 32767));

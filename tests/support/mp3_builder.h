@@ -13,6 +13,7 @@ struct Mp3ToneOptions {
   int kbps = 128;
   bool infoFrame = false;  // lame's Xing/Info frame at the start
   double pitch = 1.0;      // scales every frequency of the signal, to tell files apart
+  double glide = 0.0;      // raises every frequency by this fraction a second: no stretch repeats
 };
 
 // Encodes a two-tone test signal with lame into tree/<name>; the file's bytes, empty when
