@@ -265,7 +265,7 @@ void _UI_DrawRect(float x, float y, float w, float h, float size, const float* c
 }
 
 void Text_Paint(float x, float y, float scale, const float* color, const char* text, int limit, int style, int font) {
-  ui.R_Font_DrawString(static_cast<int>(x), static_cast<int>(y), text, color, StyledFont(font, style),
+  ui.R_Font_DrawString(UI_FloatToInt(x), UI_FloatToInt(y), text, color, StyledFont(font, style),
                        limit == 0 ? -1 : limit, scale);
 }
 
@@ -328,8 +328,8 @@ void _UI_Init(qboolean inGameLoad) {
   AssetCache();
   menuDebug = 0;
 
-  uiInfo.effectsColor = EffectsColor(static_cast<int>(Cvar_VariableValue("color")));
-  uiInfo.currentCrosshair = static_cast<int>(Cvar_VariableValue("cg_drawCrosshair"));
+  uiInfo.effectsColor = EffectsColor(UI_FloatToInt(Cvar_VariableValue("color")));
+  uiInfo.currentCrosshair = UI_FloatToInt(Cvar_VariableValue("cg_drawCrosshair"));
   ui.Cvar_Set("ui_mousePitch", Cvar_VariableValue("m_pitch") < 0 ? "1" : "0");
   ui.Cvar_Set("cg_endcredits", "0");
   ui.Cvar_Set("ui_missionfailed", "0");

@@ -263,7 +263,7 @@ void UI_DemoSetForceLevels() {
 void UI_WeaponsSelectionsComplete() {
   menuDef_t* menu = Menu_GetFocused();
   if (!menu) return;
-  itemDef_t* begin = Menu_GetMatchingItemByNumber(menu, static_cast<int>(DC->getCvarValue("weapon_menu")), "beginmission");
+  itemDef_t* begin = Menu_GetMatchingItemByNumber(menu, UI_FloatToInt(DC->getCvarValue("weapon_menu")), "beginmission");
   if (!begin) return;
   bool complete = true;
   for (const weaponChoice_t& choice : uiInfo.weaponChoices) complete = complete && choice.weapon != -1;

@@ -132,7 +132,7 @@ void UI_InGameMenu(const char* menuId) {
 
 void UI_DataPadMenu() {
   Menus_CloseByName("mainhud");
-  const int forcePower = static_cast<int>(ui.Cvar_VariableValue("cg_updatedDataPadForcePower1"));
+  const int forcePower = UI_FloatToInt(ui.Cvar_VariableValue("cg_updatedDataPadForcePower1"));
   ui.Cvar_VariableValue("cg_updatedDataPadObjective");
   Menus_ActivateByName(forcePower ? "datapadForcePowersMenu" : "datapadMissionMenu");
   SetCatcher(CATCHER_MENUS);

@@ -124,10 +124,10 @@ void Item_Model_Paint(itemDef_t* item) {
   view.viewFlags = VIEWFLAG_NO_WORLD;
   for (int i = 0; i < 3; i++) view.viewAxis[i][i] = 1;
   const rectDef_t& r = item->window.rect;
-  view.x = static_cast<int>((r.x + 1) * DC->xscale);
-  view.y = static_cast<int>((r.y + 1) * DC->yscale);
-  view.width = static_cast<int>((r.w - 2) * DC->xscale);
-  view.height = static_cast<int>((r.h - 2) * DC->yscale);
+  view.x = UI_FloatToInt((r.x + 1) * DC->xscale);
+  view.y = UI_FloatToInt((r.y + 1) * DC->yscale);
+  view.width = UI_FloatToInt((r.w - 2) * DC->xscale);
+  view.height = UI_FloatToInt((r.h - 2) * DC->yscale);
 
   vec3_t mins, maxs;
   if (skeletal) {
@@ -146,7 +146,7 @@ void Item_Model_Paint(itemDef_t* item) {
   const float len = 0.5f * (maxs[2] - mins[2]);
   const vec3_t origin = {len / kDistanceDivisor, 0.5f * (mins[1] + maxs[1]), -0.5f * (mins[2] + maxs[2])};
 
-  float fovX = model->fov_x ? model->fov_x : static_cast<float>(static_cast<int>(view.width / 640.0f * 90));
+  float fovX = model->fov_x ? model->fov_x : static_cast<float>(UI_FloatToInt(view.width / 640.0f * 90));
   fovX = AtLeastOneDegree(fovX);
   float fovY = model->fov_y;
   if (!fovY) {
@@ -176,7 +176,7 @@ void Item_Model_Paint(itemDef_t* item) {
     if (item->flags & ITF_ISCHARACTER) {
       static const char* const kColour[] = {"ui_char_color_red", "ui_char_color_green", "ui_char_color_blue"};
       for (int i = 0; i < 3; i++) {
-        ent.color[i] = static_cast<byte>(DC->getCvarValue ? static_cast<int>(DC->getCvarValue(kColour[i])) : 255);
+        ent.color[i] = static_cast<byte>(DC->getCvarValue ? UI_FloatToInt(DC->getCvarValue(kColour[i])) : 255);
       }
       ent.color[3] = 255;
       UI_TalkingHead(item);

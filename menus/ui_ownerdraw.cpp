@@ -11,9 +11,9 @@ constexpr int kMaxCrosshair = 8;
 
 void DrawVideoInfo(float textX, float textY, float w, float h, float scale, const float* color, int style, int font) {
   const glconfig_t& gl = DC->glconfig;
-  const int x = static_cast<int>(textX);
-  const int y0 = static_cast<int>(textY);
-  const int limit = w != 0 ? static_cast<int>(w) : 0;
+  const int x = UI_FloatToInt(textX);
+  const int y0 = UI_FloatToInt(textY);
+  const int limit = w != 0 ? UI_FloatToInt(w) : 0;
   auto line = [&](int y, const char* text) { DC->drawText(x, y, scale, color, text, limit, style, font); };
   line(y0, va("GL_VENDOR: %s", gl.vendor_string ? gl.vendor_string : ""));
   line(y0 + 15, va("GL_VERSION: %s: %s", gl.version_string ? gl.version_string : "",
@@ -64,7 +64,7 @@ void UI_OwnerDraw(float x, float y, float w, float h, float textX, float textY, 
       qhandle_t shot = DC->registerShaderNoMip(va("levelshots/%s", map));
       if (!shot) shot = uis.unknownMapShader;
       DC->drawHandlePic(x, y, w, h, shot);
-      ui.R_Font_DrawString(static_cast<int>(x), static_cast<int>(y + h), map, color, font, static_cast<int>(w), scale);
+      ui.R_Font_DrawString(UI_FloatToInt(x), UI_FloatToInt(y + h), map, color, font, UI_FloatToInt(w), scale);
       break;
     }
     case 242:

@@ -109,9 +109,9 @@ void UI_FocusPulse(const vec4_t color, vec4_t out) {
 }
 
 void UI_PlayerColor(vec4_t out) {
-  out[0] = static_cast<int>(DC->getCvarValue("ui_char_color_red")) / 255.0f;
-  out[1] = static_cast<int>(DC->getCvarValue("ui_char_color_green")) / 255.0f;
-  out[2] = static_cast<int>(DC->getCvarValue("ui_char_color_blue")) / 255.0f;
+  out[0] = UI_FloatToInt(DC->getCvarValue("ui_char_color_red")) / 255.0f;
+  out[1] = UI_FloatToInt(DC->getCvarValue("ui_char_color_green")) / 255.0f;
+  out[2] = UI_FloatToInt(DC->getCvarValue("ui_char_color_blue")) / 255.0f;
   out[3] = 1;
 }
 
@@ -147,7 +147,7 @@ void Window_Paint(windowDef_t* w, float fadeAmount, float fadeClamp, float fadeC
   switch (w->style) {
     case WINDOW_STYLE_FILLED:
       if (w->background) {
-        Fade(&w->flags, &w->backColor[3], fadeClamp, &w->nextTime, static_cast<int>(fadeCycle), qtrue, fadeAmount);
+        Fade(&w->flags, &w->backColor[3], fadeClamp, &w->nextTime, UI_FloatToInt(fadeCycle), qtrue, fadeAmount);
         DC->setColor(w->backColor);
         DC->drawHandlePic(fill.x, fill.y, fill.w, fill.h, w->background);
         DC->setColor(nullptr);

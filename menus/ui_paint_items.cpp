@@ -100,7 +100,7 @@ void Item_TextField_Paint(itemDef_t* item) {
   vec4_t color;
   ValueColor(item, color);
   const float x = item->textRect.x + item->textRect.w + 8;
-  const int limit = static_cast<int>(item->window.rect.w);
+  const int limit = UI_FloatToInt(item->window.rect.w);
   if ((item->window.flags & WINDOW_HASFOCUS) && g_editingField) {
     const char cursor = DC->getOverstrikeMode && DC->getOverstrikeMode() ? '_' : '|';
     DC->drawTextWithCursor(x, item->textRect.y, item->textscale, color, value + offset, item->cursorPos - offset,

@@ -2,11 +2,29 @@
 // item bodies, the placement of items after parsing, and the reset of the loaded menus.
 #include "menus/ui_shared.h"
 
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+
 namespace {
 
 parseSession_t& Session(const char* who) {
   if (parseDataCount < 0) Com_Error(ERR_FATAL, "%s: parseDataCount < 0 (be sure to call PC_StartParseSession!)", who);
   return parseData[parseDataCount];
+}
+
+// A number of a menu file or script: the token's leading numeric part, 0 when it has none.
+// Not a number, an infinity or a value beyond a float would reach the painters' casts: it is
+// refused, and with it the keyword or command.
+bool MenuNumber(const char* token, float* value, bool inFile) {
+  const double d = std::strtod(token, nullptr);
+  if (std::isfinite(d) && std::fabs(d) <= FLT_MAX) {
+    *value = static_cast<float>(d);
+    return true;
+  }
+  if (inFile) PC_ParseWarning(va("Number '%.32s' is not finite", token));
+  else UI_Print("^3WARNING: Number '%.32s' of a menu script is not finite\n", token);
+  return false;
 }
 
 // The end of the text: the tokenizer gave nothing and dropped the cursor.
@@ -99,7 +117,12 @@ qboolean PC_ParseInt(int* value) {
 
 qboolean PC_ParseFloat(float* value) {
   parseSession_t& s = Session("PC_ParseFloat");
-  return COM_ParseFloat(&s.cursor, value) ? qfalse : qtrue;
+  const char* token = COM_ParseExt(&s.cursor, 0);
+  if (!token[0]) {
+    Com_Printf("unexpected EOF in COM_ParseFloat\n");
+    return qfalse;
+  }
+  return MenuNumber(token, value, true) ? qtrue : qfalse;
 }
 
 qboolean PC_ParseColor(vec4_t* color) {
@@ -162,8 +185,7 @@ qboolean Int_Parse(const char** cursor, int* value) {
 qboolean Float_Parse(const char** cursor, float* value) {
   const char* token = COM_ParseExt(cursor, 0);
   if (!token[0]) return qfalse;
-  *value = static_cast<float>(std::atof(token));
-  return qtrue;
+  return MenuNumber(token, value, false) ? qtrue : qfalse;
 }
 
 qboolean String_Parse(const char** cursor, const char** string) {

@@ -228,6 +228,7 @@ void UI_ParseAnimationText(const char* text, animation_t* animations) {
     a.numFrames = ClampShort(frames);
     a.loopFrames = static_cast<int8_t>(loop < -128 ? -128 : loop > 127 ? 127 : loop);
     // A tiny or huge rate would make the frame time 0 or overflow; the time is kept in range.
+    if (!std::isfinite(fps)) fps = 0;  // a rate that is no number plays at the default
     double lerp = fps == 0 ? 1000.0 : fps > 0 ? std::ceil(1000.0 / fps) : std::floor(1000.0 / fps);
     if (std::fabs(lerp) < 1) lerp = lerp < 0 ? -1 : 1;
     if (lerp > 32767) lerp = 32767;

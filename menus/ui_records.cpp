@@ -20,6 +20,13 @@ void UI_Print(const char* fmt, ...) {
   else Com_Printf("%s", text);
 }
 
+int UI_FloatToInt(float value) {
+  if (!(value == value)) return 0;
+  if (value > UI_INT_LIMIT) return static_cast<int>(UI_INT_LIMIT);
+  if (value < -UI_INT_LIMIT) return -static_cast<int>(UI_INT_LIMIT);
+  return static_cast<int>(value);
+}
+
 void Window_Init(windowDef_t* w) {
   *w = windowDef_t{};
   w->cinematic = -1;

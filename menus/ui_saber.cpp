@@ -1,6 +1,8 @@
 // The saber files as the menus read them (all of "ext_data/sabers" joined into one text), the
 // look-ups of single saber properties, colour and type names, and the sabers of the previews:
 // attached to the character's hands and their blades drawn as a glow and a core line.
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,7 +30,9 @@ const stringID_table_t saberTypeTable[] = {
 float NonNegativeParm(const char* saber, const char* key, float fallback) {
   char value[64];
   if (!UI_SaberParseParm(saber, key, value, sizeof(value))) return fallback;
-  const float f = static_cast<float>(std::atof(value));
+  const double d = std::atof(value);
+  if (!std::isfinite(d) || std::fabs(d) > FLT_MAX) return fallback;  // no number, no value
+  const float f = static_cast<float>(d);
   return f < 0 ? 0 : f;
 }
 

@@ -20,7 +20,7 @@ std::string CvarString(const char* name, int size = MAX_QPATH) {
   value.resize(std::strlen(value.c_str()));
   return value;
 }
-int CvarInt(const char* name) { return static_cast<int>(DC->getCvarValue(name)); }
+int CvarInt(const char* name) { return UI_FloatToInt(DC->getCvarValue(name)); }
 void Append(const char* text) { DC->executeText(EXEC_APPEND, text); }
 void SetCatcher(int bits) { ui.Key_SetCatcher(bits); }
 

@@ -534,6 +534,12 @@ modelDef_t* Item_Model(itemDef_t* item);
 textScrollDef_t* Item_TextScroll(itemDef_t* item);
 // Prints through the display context, or the console when none is set.
 void UI_Print(const char* fmt, ...) Q_PRINTF_LIKE(1, 2);
+// Every float of the menus that becomes an int goes through here: coordinates, sizes and
+// values from menu files and cvars may be anything. Not a number gives 0, and a value beyond
+// +-2^24 (more than any screen, and where floats stop counting in whole units) is held there,
+// so that the sums the menus and the renderer make of such ints cannot overflow.
+int UI_FloatToInt(float value);
+constexpr float UI_INT_LIMIT = 16777216.0f;
 
 // ---- Pools, strings and keyword hashes (ui_pools.cpp) ------------------------------------------
 typedef struct keywordHash_s {

@@ -71,8 +71,8 @@ void ToWindowCoords(float* x, float* y, const windowDef_t* window) {
 void Item_SetTextExtents(itemDef_t* item, int* width, int* height, const char* text) {
   const char* textPtr = text ? text : item->text;
   if (!textPtr) return;
-  *width = static_cast<int>(item->textRect.w);
-  *height = static_cast<int>(item->textRect.h);
+  *width = UI_FloatToInt(item->textRect.w);
+  *height = UI_FloatToInt(item->textRect.h);
   const bool centredOwnerDraw = item->type == ITEM_TYPE_OWNERDRAW && item->textalignment == ITEM_ALIGN_CENTER;
   if (*width != 0 && !centredOwnerDraw && !HasStringLanguageChanged(item)) return;
 
@@ -146,7 +146,7 @@ void Item_Text_AutoWrapped_Paint(itemDef_t* item) {
   const char* textPtr = ShownText(item, textBuffer, sizeof(textBuffer), &color);
   if (!textPtr) return;
   const float W = item->window.rect.w;
-  if (item->value == 0 && W > 0) item->value = static_cast<int>(Width(item, textPtr) / W + 0.5f);
+  if (item->value == 0 && W > 0) item->value = UI_FloatToInt(Width(item, textPtr) / W + 0.5f);
   const int h = DC->textHeight(textPtr, item->textscale, item->iMenuFont);
   float y = item->textaligny;
   item->special = 0;

@@ -42,7 +42,7 @@ void Copy(const char* from, const char* to) {
 }  // namespace
 
 void UI_Update(const char* name) {
-  const int v = static_cast<int>(DC->getCvarValue(name));
+  const int v = UI_FloatToInt(DC->getCvarValue(name));
   if (Y_stricmp(name, "s_khz") == 0) {
     DC->executeText(EXEC_APPEND, "snd_restart\n");
   } else if (Y_stricmp(name, "ui_SetName") == 0) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdarg>
 #include <functional>
 #include <map>
@@ -239,6 +241,33 @@ TEST_F(MenuGlue, AMissingPrecacheSoundNamesItsFileAndLine) {
   EXPECT_EQ(fake.printed, "^3WARNING: Can't locate precache sound Line #3 of File 'ui/sounds.menu'\n"
                           "^3WARNING: Can't locate precache sound Line #3 of File 'ui/sounds.menu'\n");
   EXPECT_EQ(parseDataCount, -1);
+}
+
+// Items whose rectangles hold huge numbers reach the renderer's text calls with coordinates
+// and widths held to +-2^24: plain and wrapped text, an edit field and two owner draws.
+TEST_F(MenuGlue, HugeRectanglesReachTheRendererHeldInRange) {
+  fake.files["ui/main.menu"] = R"(menuDef { name huge rect 0 0 640 480 visible 1
+  itemDef { name t text "Hi" rect 1e38 -1e38 10 10 textscale 1 visible 1 }
+  itemDef { name w text "wrap me please" autowrapped rect 0 0 1e-30 10 textscale 1 visible 1 }
+  itemDef { name e type ITEM_TYPE_EDITFIELD cvar ui_e text "E" rect 0 0 1e38 10 textscale 1 visible 1 }
+  itemDef { name v ownerdraw 249 rect 1e38 1e38 1e38 1e38 textscale 1 visible 1 }
+  itemDef { name s ownerdraw 236 rect -1e38 0 1e38 1e38 textscale 1 visible 1 }
+})";
+  ASSERT_EQ(Start(), -1);
+  ASSERT_EQ(menuCount, 1) << fake.printed;
+  Cvar_Set("ui_e", "typed");
+  Menus_ActivateByName("huge");
+  fake.calls.clear();
+  Menu_PaintAll();
+  int texts = 0;
+  for (const std::string& call : fake.calls) {
+    long x, y, limit;
+    char text[64];
+    if (std::sscanf(call.c_str(), "text %ld %ld [%63[^]]] %*u %ld", &x, &y, text, &limit) != 4) continue;
+    texts++;
+    for (long v : {x, y, limit}) EXPECT_LE(std::labs(v), 1L << 24) << call;
+  }
+  EXPECT_GE(texts, 5) << fake.printed;
 }
 
 TEST_F(MenuGlue, AssetBlockErrorsAndFallbacks) {

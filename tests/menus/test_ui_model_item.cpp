@@ -171,6 +171,20 @@ TEST_F(ModelItem, ANarrowViewStillHasAFieldOfViewOfOneDegree) {
   EXPECT_TRUE(std::isfinite(fake.scenes[0].fovY));
 }
 
+// A rectangle of huge numbers gives a view held to +-2^24 pixels, not the values a cast out of
+// range makes (which the renderer's sums of them would overflow).
+TEST_F(ModelItem, AHugeRectangleGivesAViewHeldInRange) {
+  Load({"asset_model models/players/vorn/model.glm", "rect -1e38 1e38 1e38 -1e38"});
+  PaintAt(1000);
+  ASSERT_EQ(fake.scenes.size(), 1u);
+  const refdef_t& view = fake.scenes[0];
+  EXPECT_EQ(view.x, -(1 << 24));
+  EXPECT_EQ(view.y, 1 << 24);
+  EXPECT_EQ(view.width, 1 << 24);
+  EXPECT_EQ(view.height, -(1 << 24));
+  EXPECT_TRUE(std::isfinite(view.fovX) && std::isfinite(view.fovY)) << view.fovX << " " << view.fovY;
+}
+
 TEST_F(ModelItem, WithoutModelDataNothingIsStaged) {
   itemDef_t bare{};
   bare.type = ITEM_TYPE_MODEL;

@@ -123,6 +123,40 @@ TEST_F(MenuParse, NumbersStayOnTheKeywordLineStringsMayNot) {
   EXPECT_STREQ(Item("m", "t")->text, "on the next line");
 }
 
+// Numbers that are not finite, or beyond a float, are refused where they are read: the keyword
+// fails with its item and menu, and earlier menus stay. Scripts refuse them the same way.
+TEST_F(MenuParse, NumbersThatAreNotFiniteAreRefused) {
+  const struct {
+    const char* line;
+    const char* number;
+  } cases[] = {
+      {"rect nan 0 10 10", "nan"},           {"rect 0 inf 10 10", "inf"},
+      {"rect 0 0 -INFINITY 10", "-INFINITY"}, {"rect 0 0 10 1e39", "1e39"},
+      {"forecolor 1 NaN 1 1", "NaN"},         {"textscale -1e300", "-1e300"},
+      {"model_fovx inf", "inf"},              {"backcolor 0 0 0 nan(1)", "nan(1)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    Menu_Reset();
+    fake.printed.clear();
+    Parse(std::string("menuDef { name before }\nmenuDef { name m itemDef { name i type ITEM_TYPE_MODEL ") + c.line +
+              "\n} }",
+          "numbers.menu");
+    EXPECT_TRUE(Printed(std::string("^3WARNING: Number '") + c.number + "' is not finite Line #2 of File 'numbers.menu'"))
+        << fake.printed;
+    EXPECT_EQ(menuCount, 1);
+    EXPECT_NE(Menu("before"), nullptr);
+  }
+  Menu_Reset();
+  Parse("menuDef { name m rect 0 0 640 480 itemDef { name i rect 1 2 3 4 } }");
+  fake.printed.clear();
+  Item_RunScript(Item("m", "i"), String_Alloc("setitemrect i 0 nan 5 5 ; transition2 i 0 0 inf 1 10 1 ; show i"));
+  EXPECT_TRUE(Printed("^3WARNING: Number 'nan' of a menu script is not finite\n")) << fake.printed;
+  EXPECT_TRUE(Printed("^3WARNING: Number 'inf' of a menu script is not finite\n")) << fake.printed;
+  EXPECT_EQ(Item("m", "i")->window.rect.y, 2);
+  EXPECT_FALSE(Item("m", "i")->window.flags & WINDOW_INTRANSITION);
+}
+
 TEST_F(MenuParse, BrokenFilesGiveWarningsAndKeepEarlierMenus) {
   Parse("menuDef { name good }\n" + EndOfFileInsideItemMenu());
   EXPECT_EQ(menuCount, 1);
