@@ -235,6 +235,8 @@ int main(int argc, char** argv) {
       Seed(root, "menu_parse", "generated.menu", GeneratedMenus(3, 8)) &&
       Seed(root, "menu_parse", "eof_in_item.menu", EndOfFileInsideItemMenu()) &&
       Seed(root, "menu_parse", "wrapped_rect.menu", WrappedRectMenu()) &&
+      Seed(root, "menu_parse", "open_chain.menu", OpenChainMenus()) &&
+      Seed(root, "menu_parse", "nonfinite_rect.menu", NonFiniteRectMenu()) &&
       Seed(root, "menu_paint", "test.menu", MinimalMenuSet().at("ui/test.menu")) &&
       Seed(root, "menu_paint", "generated.menu", GeneratedMenus(3, 8)) &&
       Seed(root, "menu_input", "test.menu", MinimalMenuSet().at("ui/test.menu")) &&

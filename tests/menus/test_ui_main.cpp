@@ -158,11 +158,7 @@ TEST_F(MenuGlue, ListFileGrammar) {
 // menu, whose list file then finds no session left. It is refused with a warning, and the
 // same menu opens once the nesting is gone.
 TEST_F(MenuGlue, MenusThatOpenMenusRunOutOfParseSessionsWithAWarning) {
-  std::string chain = "menuDef { name n0 onOpen { open n1 } }\n";
-  for (int i = 1; i < 4; i++)
-    chain += "menuDef { name n" + std::to_string(i) + " onOpen { open n" + std::to_string(i + 1) + " } }\n";
-  chain += "menuDef { name n4 onOpen { open ingameMissionSelect1 } }\n";
-  fake.files["ui/main.menu"] = chain;
+  fake.files["ui/main.menu"] = OpenChainMenus();
   fake.files["ui/tier1.txt"] = MenuListFile({"ui/tier1.menu"});
   fake.files["ui/tier1.menu"] = "menuDef { name ingameMissionSelect1 }";
   ASSERT_EQ(Start(), -1);

@@ -148,6 +148,11 @@ TEST_F(MenuParse, NumbersThatAreNotFiniteAreRefused) {
     EXPECT_NE(Menu("before"), nullptr);
   }
   Menu_Reset();
+  fake.printed.clear();
+  Parse(NonFiniteRectMenu(), "nonfinite.menu");
+  EXPECT_TRUE(Printed("^3WARNING: Number 'nan' is not finite Line #9 of File 'nonfinite.menu'")) << fake.printed;
+  EXPECT_EQ(menuCount, 0);
+  Menu_Reset();
   Parse("menuDef { name m rect 0 0 640 480 itemDef { name i rect 1 2 3 4 } }");
   fake.printed.clear();
   Item_RunScript(Item("m", "i"), String_Alloc("setitemrect i 0 nan 5 5 ; transition2 i 0 0 inf 1 10 1 ; show i"));

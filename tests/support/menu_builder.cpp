@@ -290,6 +290,23 @@ std::string WrappedRectMenu() {
   return m.Text();
 }
 
+std::string OpenChainMenus() {
+  MenuText m;
+  for (int i = 0; i < 5; i++) {
+    const std::string next = i < 4 ? "n" + std::to_string(i + 1) : "ingameMissionSelect1";
+    m.Open("menuDef").Line("name n" + std::to_string(i)).Line("onOpen { open " + next + " }").Close();
+  }
+  return m.Text();
+}
+
+std::string NonFiniteRectMenu() {
+  MenuText m;
+  m.Open("menuDef").Line("name nonfinite").Line("visible 1");
+  m.Open("itemDef").Line("name m").Line("type ITEM_TYPE_MODEL").Line("rect nan inf -1e38 1e38").Close();
+  m.Close();
+  return m.Text();
+}
+
 std::string GeneratedMenus(int menus, int itemsPerMenu) {
   static const char* const kinds[] = {
       "type ITEM_TYPE_BUTTON\n    action { play \"sound/click\" ; show panel ; hide other }",

@@ -62,6 +62,10 @@ std::string EndOfFileInsideItemMenu();       // the text ends inside an item of 
 std::string ManyMenusFile(int menus);        // that many one-item menus "menu0", "menu1", ...
 std::string ManyItemsMenu(int items);        // one menu "crowded" with that many items "i0", ...
 std::string WrappedRectMenu();               // an item whose rect numbers run onto the next line
+// Menus "n0" to "n4" whose open scripts open the next; "n4" opens "ingameMissionSelect1".
+std::string OpenChainMenus();
+// A model item "m" whose rectangle holds not-a-number, an infinity and huge values.
+std::string NonFiniteRectMenu();
 
 // A set of menus with items of every kind, as a menu-file body (no outer braces).
 std::string GeneratedMenus(int menus, int itemsPerMenu);
