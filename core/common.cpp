@@ -305,9 +305,15 @@ void Com_SetOrgAngles(const float org[3], const float angles[3]) {
 
 static void Com_WriteSpeedsLog(const int values[10]) {
   if (!speedslog) {
+    // A log that cannot be opened is said once and tried again when "speedslog" is set anew,
+    // not on every frame.
+    static int failedAt = -1;
+    if (com_speedslog->modificationCount == failedAt) return;
     speedslog = FS_FOpenFileWrite("speeds.log");
     if (!speedslog) {
-      return;  // tried again next frame
+      failedAt = com_speedslog->modificationCount;
+      Com_Printf("^3WARNING: speeds.log could not be opened for writing\n");
+      return;
     }
     FS_Printf(speedslog, "data={\n");
     bComma = false;

@@ -328,7 +328,7 @@ TEST_F(ProgramTest, AHomeThatCannotBeCreatedCostsTheWritesNotTheGame) {
   WriteLevelBase(tree);
   tree.Write("plain", "a file, not a directory");
   RunResult r = RunProgram({program, "+set", "fs_basepath", tree.Root(), "+set", "fs_homepath",
-                            tree.Path("plain/home"), "+set", "logfile", "1", "+map", "room", "+wait", "40",
+                            tree.Path("plain/home"), "+set", "logfile", "1", "+set", "com_speeds", "1", "+set", "speedslog", "1", "+map", "room", "+wait", "40",
                             "+writeconfig", "mine.cfg", "+screenshot", "+print", "sv_running",
                             "+quit"});
   EXPECT_EQ(r.status, 0) << r.out;
@@ -340,6 +340,11 @@ TEST_F(ProgramTest, AHomeThatCannotBeCreatedCostsTheWritesNotTheGame) {
     EXPECT_NE(r.out.find(said), std::string::npos) << said << "\n" << r.out;
   }
   EXPECT_EQ(r.out.find("ERROR:"), std::string::npos) << r.out;
+  // Said once, not on every frame that would have logged.
+  const std::string speeds = "speeds.log could not be opened for writing";
+  const size_t first = r.out.find(speeds);
+  ASSERT_NE(first, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(speeds, first + 1), std::string::npos) << r.out;
 }
 
 TEST_F(ProgramTest, ABindingWrittenByOneStartIsReadByTheNext) {
