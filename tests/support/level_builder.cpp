@@ -96,6 +96,14 @@ int LevelBuilder::AddLeaf(int cluster, int area, const std::vector<int>& brushes
   return static_cast<int>(leafs_.size() / 48) - 1;
 }
 
+void LevelBuilder::SetLeafSurfaces(int leaf, const std::vector<int>& surfaces) {
+  std::string range;
+  PutLE32(range, static_cast<int32_t>(leafSurfaces_.size() / 4));
+  PutLE32(range, static_cast<int32_t>(surfaces.size()));
+  leafs_.replace(static_cast<size_t>(leaf) * 48 + 32, 8, range);
+  for (int s : surfaces) PutLE32(leafSurfaces_, s);
+}
+
 void LevelBuilder::SetLeafArea(int leaf, int area) {
   std::string bytes;
   PutLE32(bytes, area);
@@ -532,6 +540,12 @@ void LevelBuilder::SetSurfaceShader(int surface, int shader) {
   surfaces_.replace(static_cast<size_t>(surface) * 148, 4, le);
 }
 
+void LevelBuilder::SetSurfaceLightmap(int surface, int lightmap) {
+  std::string le;
+  PutLE32(le, lightmap);
+  surfaces_.replace(static_cast<size_t>(surface) * 148 + 36, 4, le);
+}
+
 LevelBuilder DemoRoomLevel() {
   LevelBuilder level = RoomLevel();
   level.SetLeafArea(1, 0);
@@ -541,8 +555,37 @@ LevelBuilder DemoRoomLevel() {
   level.SetSurfaceShader(2, level.AddShader("textures/demo/mirror", 0, 0));
   // Its floor (surface 0) grows grass.
   level.SetSurfaceShader(0, level.AddShader("textures/demo/grass", 0, 0));
+
+  // The ramp's faces (brush 6 of the room, shader 1): the slope z = x - 128 from x 128 to
+  // 384, the wall at its high end and the two triangles of its sides.
+  const int ramp = 1, lightmap = 0;
+  const float s = 1.0f / std::sqrt(2.0f);
+  const float x0 = 128, x1 = 384, y0 = -128, y1 = 128, top = 256;
+  std::vector<int> leaf0 = {0, 1, 2, 4, 5};
+  leaf0.push_back(level.AddQuad(ramp, {x0, y0, 0}, {x0, y1, 0}, {x1, y1, top}, {x1, y0, top}, {-s, 0, s}, lightmap));
+  leaf0.push_back(level.AddQuad(ramp, {x1, y0, 0}, {x1, y1, 0}, {x1, y1, top}, {x1, y0, top}, {1, 0, 0}, lightmap));
+  for (const float y : {y0, y1}) {
+    const LevelVec normal = {0, y < 0 ? -1.0f : 1.0f, 0};
+    std::vector<LevelVert> verts(3);
+    const LevelVec corners[3] = {{x0, y, 0}, {x1, y, 0}, {x1, y, top}};
+    const float st[3][2] = {{0, 1}, {1, 1}, {1, 0}};
+    for (int i = 0; i < 3; i++) {
+      verts[i].xyz = corners[i];
+      verts[i].st = verts[i].lightmap = {st[i][0], st[i][1]};
+      verts[i].normal = normal;
+    }
+    // Clockwise seen from the front, as the engine draws a front side.
+    const bool frontIsMinusY = y < 0;
+    leaf0.push_back(level.AddFace(ramp, verts, frontIsMinusY ? std::vector<int>{0, 2, 1} : std::vector<int>{0, 1, 2},
+                                  normal, lightmap));
+  }
+  level.SetLeafSurfaces(0, leaf0);
+  // The door's faces (surfaces 6-11) take the room's light: a brush entity has no other.
+  for (int surface = 6; surface < 12; surface++) level.SetSurfaceLightmap(surface, lightmap);
+  level.SetVisibility(2, 1, {0x03, 0x03});
   level.SetEntities(
       "{\n\"classname\" \"worldspawn\"\n\"message\" \"Halvex demo room\"\n}\n"
-      "{\n\"classname\" \"info_player_start\"\n\"origin\" \"-256 0 24\"\n\"angle\" \"0\"\n}\n");
+      "{\n\"classname\" \"info_player_start\"\n\"origin\" \"-256 0 24\"\n\"angle\" \"0\"\n}\n"
+      "{\n\"classname\" \"func_door\"\n\"model\" \"*1\"\n}\n");
   return level;
 }

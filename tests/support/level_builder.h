@@ -76,8 +76,9 @@ class LevelBuilder {
   // Appends vertices (lump 10) or indexes (lump 11); returns the first one's number.
   int AddVerts(const std::vector<LevelVert>& verts);
   int AddIndexes(const std::vector<int>& indexes);
-  // Gives a surface added before another shader.
+  // Gives a surface added before another shader, or another lightmap for style 0.
   void SetSurfaceShader(int surface, int shader);
+  void SetSurfaceLightmap(int surface, int lightmap);
   // A surface record as given; returns its number.
   int AddSurfaceRecord(const LevelSurface& s);
   // A planar face over new vertices and indexes (relative to its first vertex), with
@@ -106,6 +107,8 @@ class LevelBuilder {
   void SetEntities(const std::string& text, bool terminate = true);
   // Moves a leaf added before into another area.
   void SetLeafArea(int leaf, int area);
+  // Gives a leaf added before a new list of surfaces (its old list stays in the lump, unused).
+  void SetLeafSurfaces(int leaf, const std::vector<int>& surfaces);
 
   // ---- corruption hooks ----
   void SetVersion(int version) { version_ = version; }
@@ -176,7 +179,10 @@ LevelBuilder MinimalLevel(int numModels = 1);
 // four brushes. Every brush's box is appended to boxes when it is given (the floor first).
 LevelBuilder PillarLevel(int side, std::vector<std::array<LevelVec, 2>>* boxes = nullptr);
 
-// The demo's level: the room as one area, so the whole of it shows from anywhere in it, with a
-// player start at (-256, 0, 24) looking down +x; its floor's shader is "textures/demo/grass",
-// the ceiling's the sky and the wall ahead a mirror.
+// The demo's level: the room as one area whose two clusters see each other, so the whole of it
+// shows from anywhere in it (the mirror's view too), with a player start at (-256, 0, 24)
+// looking down +x; its floor's shader is "textures/demo/grass", the ceiling's the sky and the
+// wall ahead a mirror. The ramp has faces (surfaces 12-15: its slope, its +x end and its two
+// sides, lightmap 0, in leaf 0), and a "func_door" entity places model 1, the door, whose
+// faces are lightmapped from lightmap 0 as well.
 LevelBuilder DemoRoomLevel();
