@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "g_brushes.h"
 #include "g_character.h"
+#include "g_move.h"
 #include "g_props.h"
 #include "g_ragdoll.h"
 #include "g_weather.h"
@@ -89,9 +91,10 @@ void PlaceAtPlayerStart(const char* entityText) {
   if (!origin || sscanf(origin, " \"%f %f %f\"", &x, &y, &z) != 3) return;
   VectorSet(client.ps.origin, x, y, z);
   client.ps.viewheight = kViewHeight;
-  float yaw;
+  vec3_t view = {0, 0, 0};
   const char* angle = EntityKey(entityText, start, "angle");
-  if (angle && sscanf(angle, " \"%f\"", &yaw) == 1) client.ps.viewangles[1] = yaw;
+  if (angle) sscanf(angle, " \"%f\"", &view[YAW]);
+  GMoveSetView(&client.ps, view);
 }
 
 void InitLevel(const char* mapname, const char* spawntarget, int checkSum, const char* entityText,
@@ -108,6 +111,8 @@ void InitLevel(const char* mapname, const char* spawntarget, int checkSum, const
   for (int i = 0; i < count; i++) entities[i].g.s.number = i;
   entities[0].g.client = &client.ps;
   client.ps.stats[0] = 100;
+  const vec3_t level = {0, 0, 0};
+  GMoveSetView(&client.ps, level);
   PlaceAtPlayerStart(entityText);
   exports.numEntities = count;
   // Entities 1 and up are bodies on a 32-unit grid above the origin, linked at once.
@@ -124,6 +129,8 @@ void InitLevel(const char* mapname, const char* spawntarget, int checkSum, const
     entities[count].g.s.number = count;
     if (GRagdollStart(&gi, &entities[count].g, levelTime)) exports.numEntities = count + 1;
   }
+  exports.numEntities = GBrushesSpawn(gi, entityText, &entities[0].g, sizeof(TestEntity), exports.numEntities,
+                                      kMaxEntities);
   // A level allocation the engine must free before the next level starts.
   const int bytes = CvarInt("g_testAllocBytes");
   if (bytes > 0) gi.Malloc(bytes, TAG_G_ALLOC, qtrue);
@@ -139,12 +146,14 @@ void WriteLevelState(int autosave) {
   Log("WriteLevelState %d", autosave);
   const int value = levelFrames;
   gi.AppendToSaveGame(('T' << 24) | ('E' << 16) | ('S' << 8) | 'T', &value, sizeof(value));
+  GMoveWrite(gi, client.ps);
   GCharacterWrite();
 }
 void ReadLevelState(int autosave, int loadTransition) {
   int value = 0;
   gi.ReadFromSaveGame(('T' << 24) | ('E' << 16) | ('S' << 8) | 'T', &value, sizeof(value), nullptr);
   Log("ReadLevelState %d %d value=%d", autosave, loadTransition, value);
+  GMoveRead(gi, &client.ps);
   GCharacterRead();
 }
 int AllowSaveHere(int) { return 1; }
@@ -176,9 +185,7 @@ void RunClientCommand(int clientNum) {
 void RunClientThink(int clientNum, usercmd_t* cmd) {
   Log("RunClientThink %d serverTime=%d", clientNum, cmd->serverTime);
   client.thinks++;
-  client.ps.commandTime = cmd->serverTime;
-  client.ps.origin[0] += cmd->forwardMove;
-  client.ps.origin[1] += cmd->rightMove;
+  GMoveThink(gi, &client.ps, &entities[0].g, *cmd);
 }
 
 // With "g_testMove" set every entity but the player walks along x, turning at the walls
@@ -207,6 +214,12 @@ int RunConsoleCommand() {
   char weather[256];
   if (GWeatherCommand(gi, weather, sizeof(weather))) {
     Log("%s", weather);
+    return 1;
+  }
+  if (gi.argc() >= 1 && strcmp(gi.argv(0), "g_testwhere") == 0) {
+    const playerState_t& ps = client.ps;
+    gi.Printf("player at %.2f %.2f %.2f view %.2f %.2f %.2f\n", ps.origin[0], ps.origin[1], ps.origin[2],
+              ps.viewangles[0], ps.viewangles[1], ps.viewangles[2]);
     return 1;
   }
   if (gi.argc() < 1 || strcmp(gi.argv(0), "g_testcmd") != 0) return 0;
@@ -363,6 +376,7 @@ void CgDrawView(int serverTime) {
   CgCharacterAdd(Trap);
   CgPropAdd(Trap, serverTime);
   CgRagdollAdd(Trap);
+  if (cgHaveSnapshot) CgBrushesAdd(Trap, cgSnapshot);
   CgDrawView(serverTime);
 }
 
