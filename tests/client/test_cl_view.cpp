@@ -1,28 +1,11 @@
 // The player's view on Mesa under Xvfb: the test module's client half renders the demo room
 // through the client game's traps each frame, and a frame read back shows its walls and floor.
-#include <GL/gl.h>
-
 #include <vector>
 
-#include "platform/glimp.h"
 #include "tests/client/test_cl_fixture.h"
+#include "tests/client/test_cl_pixels.h"
 
 namespace {
-
-struct Rgb {
-  int r, g, b;
-  bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
-};
-
-// The frame last drawn, which Mesa keeps in the back buffer after presenting it, at a point
-// given as fractions of the window from the bottom left.
-Rgb Presented(float fx, float fy) {
-  unsigned char p[4] = {};
-  glReadBuffer(GL_BACK);
-  glReadPixels(static_cast<int>(fx * glConfig.vidWidth), static_cast<int>(fy * glConfig.vidHeight), 1, 1, GL_RGBA,
-               GL_UNSIGNED_BYTE, p);
-  return {p[0], p[1], p[2]};
-}
 
 class GlClientView : public ClTest {};
 

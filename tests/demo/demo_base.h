@@ -25,7 +25,7 @@ bool WriteDemoGrass(const std::filesystem::path& base);
 bool WriteDemoRagdoll(const std::filesystem::path& base);
 // The particle clouds' pictures (demo_weather.cpp).
 bool WriteDemoWeather(const std::filesystem::path& base);
-// The room's wall, ramp and door pictures (demo_room.cpp).
+// The room's wall, ramp and door pictures and the level's shot (demo_room.cpp).
 bool WriteDemoRoom(const std::filesystem::path& base);
 // The key bindings of the base's default.cfg (demo_config.cpp).
 std::string DemoKeyBindings();

@@ -1,10 +1,12 @@
 // The demo room's own pictures: stone blocks for its walls and ramp and planks for its door,
-// under the names the level's faces carry, so they draw with their lightmaps.
+// under the names the level's faces carry, so they draw with their lightmaps; and the level's
+// shot, which the load screen shows beside a save of it.
 #include <algorithm>
 #include <string>
 
 #include "demo/demo_base.h"
 #include "support/image_builder.h"
+#include "support/level_builder.h"
 
 namespace {
 
@@ -35,5 +37,6 @@ std::string Blocks(int size, int blockWidth, int blockHeight, int r, int g, int 
 bool WriteDemoRoom(const std::filesystem::path& base) {
   return WriteDemoFile(base / "textures/room/wall.tga", Blocks(64, 32, 16, 150, 140, 125)) &&
          WriteDemoFile(base / "textures/room/ramp.tga", Blocks(64, 16, 16, 120, 120, 130)) &&
-         WriteDemoFile(base / "textures/room/door.tga", Blocks(64, 64, 8, 140, 95, 55));
+         WriteDemoFile(base / "textures/room/door.tga", Blocks(64, 64, 8, 140, 95, 55)) &&
+         WriteDemoFile(base / "levelshots/demo.tga", DemoRoomLevelShot());
 }

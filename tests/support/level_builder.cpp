@@ -2,6 +2,8 @@
 // 72, planes 16, nodes 36, leafs 48, models 40, brushes 12, sides 12, vertices 80, surfaces 148).
 #include "support/level_builder.h"
 
+#include "support/image_builder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -588,4 +590,36 @@ LevelBuilder DemoRoomLevel() {
       "{\n\"classname\" \"info_player_start\"\n\"origin\" \"-256 0 24\"\n\"angle\" \"0\"\n}\n"
       "{\n\"classname\" \"func_door\"\n\"model\" \"*1\"\n}\n");
   return level;
+}
+
+std::string DemoRoomLevelShot() {
+  constexpr int size = 256;
+  constexpr float extent = 528;  // the room's outer faces
+  std::string rgba(static_cast<size_t>(size) * size * 4, '\0');
+  for (int row = 0; row < size; row++) {
+    for (int col = 0; col < size; col++) {
+      const float x = (col + 0.5f) / size * 2 * extent - extent;
+      const float y = extent - (row + 0.5f) / size * 2 * extent;
+      int r = 90, g = 140, b = 60;  // grass
+      if (x > 128 && x < 384 && y > -128 && y < 128) {
+        const int shade = static_cast<int>((x - 128) / 256 * 90);  // the ramp, lighter as it rises
+        r = g = 110 + shade;
+        b = 120 + shade;
+      } else if (x > -64 && x < 64 && y > -300 && y < -200) {
+        r = 140, g = 95, b = 55;  // the door
+      }
+      if ((x + 256) * (x + 256) + y * y < 18 * 18) r = 250, g = 220, b = 40;  // the player start
+      if (x > 512) {
+        r = 200, g = 220, b = 250;  // the mirror on the +x wall
+      } else if (x < -512 || y > 512 || y < -512) {
+        r = 150, g = 140, b = 125;
+      }
+      char* p = &rgba[(static_cast<size_t>(row) * size + col) * 4];
+      p[0] = static_cast<char>(r);
+      p[1] = static_cast<char>(g);
+      p[2] = static_cast<char>(b);
+      p[3] = static_cast<char>(255);
+    }
+  }
+  return TgaOf(rgba, size, size, 2, 32, true);
 }

@@ -186,3 +186,7 @@ LevelBuilder PillarLevel(int side, std::vector<std::array<LevelVec, 2>>* boxes =
 // sides, lightmap 0, in leaf 0), and a "func_door" entity places model 1, the door, whose
 // faces are lightmapped from lightmap 0 as well.
 LevelBuilder DemoRoomLevel();
+// The demo level's shot for the load screen ("levelshots/demo"): a 256 x 256 TGA plan of the
+// room seen from above, north (+y) up: stone walls, grass, the ramp lighter as it rises, the
+// door's planks, the mirror's pale wall and the player start as a yellow mark.
+std::string DemoRoomLevelShot();

@@ -44,13 +44,14 @@ MenuSet QuietMenuSet() {
 
 namespace {
 
-// A button of the builders' menus: 160x40 at x 240, filled in (0.2, 0.3, 0.6) with a white
-// 2-unit border, its yellow text centred at scale 1.
-void Button(MenuText& m, const std::string& name, const std::string& text, int y, const std::string& action) {
+// A button of the builders' menus: 160x40 at x 240 unless given, filled in (0.2, 0.3, 0.6) with
+// a white 2-unit border, its yellow text centred at scale 1.
+void Button(MenuText& m, const std::string& name, const std::string& text, int y, const std::string& action,
+            int x = 240) {
   m.Open("itemDef")
       .Line("name " + name)
       .Line("type ITEM_TYPE_BUTTON")
-      .Line("rect 240 " + std::to_string(y) + " 160 40")
+      .Line("rect " + std::to_string(x) + " " + std::to_string(y) + " 160 40")
       .Line("style WINDOW_STYLE_FILLED")
       .Line("backcolor 0.2 0.3 0.6 1")
       .Line("border 1")
@@ -79,6 +80,7 @@ MenuText StartMenuText(const std::string& font, const std::string& background, c
       .Line("rect 0 0 640 480")
       .Line("visible 1")
       .Line("backcolor 1 1 1 1")
+      .Line("focuscolor 1 1 1 1")
       .Line("background \"" + background + "\"");
   Button(m, "start", "Start", 300, "exec \"map " + level + "\"");
   if (loadButton) Button(m, "load", "Load", 360, "close mainMenu ; open loadgameMenu");
@@ -101,6 +103,8 @@ std::string SaveLoadMenus(const std::string& background) {
       .Line("fullscreen 1")
       .Line("rect 0 0 640 480")
       .Line("visible 0")
+      .Line("backcolor 1 1 1 1")
+      .Line("focuscolor 1 1 1 1")
       .Line("background \"" + background + "\"")
       .Line("onOpen { uiScript ReadSaveDirectory }");
   m.Open("itemDef")
@@ -128,9 +132,51 @@ std::string SaveLoadMenus(const std::string& background) {
   Button(m, "deletegame", "Delete", 370, "uiScript deletegame ; uiScript ReadSaveDirectory");
   Button(m, "back", "Back", 420, "close loadgameMenu ; open mainMenu");
   m.Close();
-  m.Open("menuDef").Line("name ingameMainMenu").Line("rect 0 0 640 480").Line("visible 0");
+  m.Open("menuDef").Line("name ingameMainMenu").Line("rect 0 0 640 480").Line("visible 0").Line("focuscolor 1 1 1 1");
   Button(m, "savegame", "Save", 300, "uiScript savegame ; uiScript closeingame");
   Button(m, "leave", "Leave", 360, "uiScript Leave ; open mainMenu");
+  m.Close();
+  return m.Text();
+}
+
+std::string ErrorPopupMenu() {
+  MenuText m;
+  m.Open("menuDef")
+      .Line("name error_popmenu")
+      .Line("rect 120 130 400 220")
+      .Line("popup")
+      .Line("visible 0")
+      .Line("style WINDOW_STYLE_FILLED")
+      .Line("backcolor 0.08 0.1 0.25 1")
+      .Line("border 1")
+      .Line("bordersize 2")
+      .Line("bordercolor 1 1 1 1")
+      .Line("focuscolor 1 1 1 1")
+      .Line("onESC { setcvar com_errorMessage (NULL) ; close error_popmenu }");
+  m.Open("itemDef")
+      .Line("name errortitle")
+      .Line("type ITEM_TYPE_TEXT")
+      .Line("rect 0 8 396 24")
+      .Line("text \"Error\"")
+      .Line("textscale 1")
+      .Line("textalign ITEM_ALIGN_CENTER")
+      .Line("textalignx 198")
+      .Line("forecolor 1 0.5 0.4 1")
+      .Line("decoration")
+      .Line("visible 1")
+      .Close();
+  m.Open("itemDef")
+      .Line("name errormessage")
+      .Line("type ITEM_TYPE_TEXT")
+      .Line("rect 16 40 364 90")
+      .Line("cvar \"com_errorMessage\"")
+      .Line("autowrapped")
+      .Line("textscale 0.7")
+      .Line("forecolor 1 1 1 1")
+      .Line("decoration")
+      .Line("visible 1")
+      .Close();
+  Button(m, "errorok", "OK", 160, "setcvar com_errorMessage (NULL) ; close error_popmenu", 118);
   m.Close();
   return m.Text();
 }
@@ -139,7 +185,8 @@ MenuSet DemoMenuSet() {
   const std::string background = "gfx/menus/demo_back";
   MenuSet menus = {{"ui/main.menu", StartMenuText("demo", background, "demo", "gfx/menus/demo_cursor", true).Text()},
                    {"ui/saves.menu", SaveLoadMenus(background)},
-                   {"ui/menus.txt", MenuListFile({"ui/main.menu", "ui/saves.menu"})}};
+                   {"ui/error.menu", ErrorPopupMenu()},
+                   {"ui/menus.txt", MenuListFile({"ui/main.menu", "ui/saves.menu", "ui/error.menu"})}};
   menus["ui/ingame.txt"] = menus.at("ui/menus.txt");
   return menus;
 }

@@ -35,21 +35,28 @@ MenuSet MinimalMenuSet();
 // covers nothing and draws nothing.
 MenuSet QuietMenuSet();
 // A full-screen "mainMenu" over the picture background, with one button "Start" at
-// (240, 300, 160, 40): filled in (0.2, 0.3, 0.6), a white 2-unit border, its text centred in
-// font "font" at scale 1, and the action exec "map <level>"; the mouse cursor is the picture
-// named, when one is.
+// (240, 300, 160, 40): filled in (0.2, 0.3, 0.6), a white 2-unit border, its yellow text centred
+// in font "font" at scale 1, white while it has the focus, and the action exec "map <level>";
+// the mouse cursor is the picture named, when one is.
 MenuSet StartMenuSet(const std::string& font, const std::string& background, const std::string& level,
                      const std::string& cursor = "");
 // The demo's menus, for the main menu and for the menus while a level loads: the start menu
 // in font "demo" over "gfx/menus/demo_back" with the cursor "gfx/menus/demo_cursor", starting
 // the level "demo", with a second button "Load" at (240, 360, 160, 40) that opens the load
-// screen, and the menus of SaveLoadMenus.
+// screen, the menus of SaveLoadMenus and the ErrorPopupMenu.
 MenuSet DemoMenuSet();
-// "loadgameMenu": the savegame list "loadgamelist" at (120, 60, 400, 160), 20 units a row, the
-// selected save's level shot, and the buttons "Load" at y 320, "Delete" at 370 and "Back" at
-// 420. "ingameMainMenu": the buttons "Save" at y 300 (saves, back to the game) and "Leave" at
-// 360 (to the main menu). Buttons are 160x40 at x 240.
+// "loadgameMenu", full-screen over the picture background, which hides the main menu: the
+// savegame list "loadgamelist" at (120, 60, 400, 160), 20 units a row, the selected save's
+// level shot, and the buttons "Load" at y 320, "Delete" at 370 and "Back" at 420.
+// "ingameMainMenu": the buttons "Save" at y 300 (saves, back to the game) and "Leave" at 360
+// (to the main menu). Buttons are 160x40 at x 240, their text white while focused.
 std::string SaveLoadMenus(const std::string& background);
+// "error_popmenu", which the main menu opens while an error message is kept: a popup at
+// (120, 130, 400, 220), over the main menu's "Start", with the title "Error", the message
+// ("com_errorMessage") wrapped below it, and the button "OK" at (240, 292, 160, 40) on the
+// screen, which clears the message and closes the popup (as escape does), giving the main menu
+// its focus back.
+std::string ErrorPopupMenu();
 // A full-screen "mainMenu" with two key binding items: "Forward:" on "+forward" at
 // (100, 100, 300, 30) and "Back:" on "+back" at (100, 140, 300, 30).
 MenuSet ControlsMenuSet();
