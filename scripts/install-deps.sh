@@ -15,6 +15,8 @@ packages=(
   lame mpg123 sox
   # benchmarks: the peers of the collision traces and of the picture readers
   libbullet-dev libstb-dev
+  # the demo base: FreeType renders its readable console and menu glyphs from the DejaVu faces
+  libfreetype-dev fonts-dejavu-core
 )
 
 missing=()

@@ -9,7 +9,7 @@ bool WriteDemoFile(const std::filesystem::path& path, const std::string& bytes);
 bool WriteDemoShaders(const std::filesystem::path& base);
 // The skeletal character: its mesh, skeleton, shader and skin picture.
 bool WriteDemoCharacter(const std::filesystem::path& base);
-// The fonts and their glyph pictures.
+// The readable fonts and their glyph pictures (demo_fonts.cpp).
 bool WriteDemoFonts(const std::filesystem::path& base);
 // The MD3 prop: the crate, its shader and picture.
 bool WriteDemoProps(const std::filesystem::path& base);

@@ -1,9 +1,11 @@
-// The demo's shader scripts and the generated pictures they name: the console's backdrop, the
-// character sheet and a few shaded panels, written as TGA files by the image builder.
+// The demo's shader scripts and the generated pictures they name: the console's backdrop, its
+// character sheet of readable glyphs and a few shaded panels, written as TGA files.
+#include <cstdio>
 #include <string>
 
 #include "demo/demo_base.h"
 #include "support/image_builder.h"
+#include "support/text_font_builder.h"
 
 namespace {
 
@@ -16,23 +18,6 @@ const char* const kDemoScript =
     "gfx/demo/panel\n{\n\tnopicmip\n"
     "\t{\n\t\tclampmap gfx/demo/panel\n\t\tblendfunc GL_SRC_ALPHA GL_ONE_MINUS_SRC_ALPHA\n\t\trgbGen vertex\n"
     "\t\talphaGen wave triangle 0.6 0.3 0 0.5\n\t}\n}\n";
-
-// Each cell of the 16 x 16 character sheet shows its code's bits as bars, on transparency.
-std::string CharacterSheet() {
-  const int size = 256, cell = 16;
-  std::string rgba(static_cast<size_t>(size * size * 4), '\0');
-  for (int y = 0; y < size; y++) {
-    for (int x = 0; x < size; x++) {
-      const int code = (y / cell) * 16 + x / cell;
-      const int cx = x % cell, cy = y % cell;
-      const bool bar = code > 32 && cx >= 3 && cx < 13 && cy >= 2 && cy < 14 && ((code >> ((cy - 2) / 2 % 8)) & 1);
-      char* p = &rgba[static_cast<size_t>((y * size + x) * 4)];
-      p[0] = p[1] = p[2] = static_cast<char>(255);
-      p[3] = static_cast<char>(bar ? 255 : 0);
-    }
-  }
-  return TgaOf(rgba, size, size, 2, 32, true);
-}
 
 // A vertical blue gradient with a faint grid.
 std::string Backdrop(int size) {
@@ -53,8 +38,13 @@ std::string Backdrop(int size) {
 }  // namespace
 
 bool WriteDemoShaders(const std::filesystem::path& base) {
+  const std::string sheet = ConsoleSheetRGBA(kDejaVuSansMono);
+  if (sheet.empty()) {
+    std::fprintf(stderr, "demo_base: cannot read %s (the fonts-dejavu-core package)\n", kDejaVuSansMono);
+    return false;
+  }
   return WriteDemoFile(base / "shaders/demo.shader", kDemoScript) &&
-         WriteDemoFile(base / "gfx/2d/charsgrid_med.tga", CharacterSheet()) &&
+         WriteDemoFile(base / "gfx/2d/charsgrid_med.tga", TgaOf(sheet, 256, 256, 2, 32, true)) &&
          WriteDemoFile(base / "gfx/demo/console.tga", Backdrop(128)) &&
          WriteDemoFile(base / "gfx/demo/sparks.tga", TgaOf(PatternRGBA(64, 64, 7), 64, 64, 2, 32, true)) &&
          WriteDemoFile(base / "gfx/demo/panel.tga", TgaOf(PatternRGBA(32, 32, 11), 32, 32, 2, 32, true));
