@@ -199,9 +199,11 @@ int main(int argc, char** argv) {
       Seed(root, "fs_pk3", "stored.pk3", Archive(false)) &&
       Seed(root, "fs_pk3", "deflated.pk3", Archive(true)) &&
       Seed(root, "cm_load", "room.bsp", RoomLevel().Bytes()) &&
+      Seed(root, "cm_load", "demo.bsp", DemoRoomLevel().Bytes()) &&
       Seed(root, "cm_load", "patch.bsp", PatchLevel().Bytes()) &&
       Seed(root, "cm_load", "minimal.bsp", MinimalLevel(3).Bytes()) &&
       Seed(root, "r_bsp_load", "room.bsp", RoomLevel().Bytes()) &&
+      Seed(root, "r_bsp_load", "demo.bsp", DemoRoomLevel().Bytes()) &&
       Seed(root, "r_bsp_load", "drawing.bsp", DrawingLevel().Bytes()) &&
       Seed(root, "r_bsp_load", "patch.bsp", PatchLevel().Bytes()) &&
       Seed(root, "savegame", "seed.sav", Savegame()) &&
