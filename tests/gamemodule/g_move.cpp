@@ -60,8 +60,9 @@ struct Mover {
     if (!tr.startsolid) VectorCopy(tr.endpos, ps->origin);
   }
 
-  // Whether the box stands on a walkable plane, and that plane's normal.
-  bool Ground(vec3_t normal, int* entityNum) const {
+  // Whether the box stands on a walkable plane, and that plane's normal; with settle, a box
+  // standing a little above it is put down on it.
+  bool Ground(vec3_t normal, int* entityNum, bool settle = false) const {
     vec3_t below;
     VectorCopy(ps->origin, below);
     below[2] -= kGroundProbe;
@@ -70,6 +71,7 @@ struct Mover {
     if (tr.fraction == 1.0f || tr.allsolid || tr.plane.normal[2] < kMinWalkNormal) return false;
     VectorCopy(tr.plane.normal, normal);
     *entityNum = tr.entityNum;
+    if (settle && !tr.startsolid) VectorCopy(tr.endpos, ps->origin);
     return true;
   }
 
@@ -185,7 +187,7 @@ void GMoveThink(const gameimport_t& gi, playerState_t* ps, gentity_t* ent, const
   m.Slide(time);
 
   groundEntity = ENTITYNUM_NONE;
-  if (m.Ground(normal, &groundEntity) && ps->velocity[2] < 0) ps->velocity[2] = 0;
+  if (m.Ground(normal, &groundEntity, ps->velocity[2] <= 0) && ps->velocity[2] < 0) ps->velocity[2] = 0;
   ps->groundEntityNum = groundEntity;
   VectorCopy(ps->origin, ent->currentOrigin);
   gi.linkentity(ent);
