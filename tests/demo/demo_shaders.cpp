@@ -14,7 +14,7 @@ const char* const kDemoScript =
     "white\n{\n\t{\n\t\tmap *white\n\t\tblendfunc blend\n\t\trgbGen vertex\n\t\talphaGen vertex\n\t}\n}\n\n"
     "console\n{\n\tnopicmip\n\tnomipmaps\n"
     "\t{\n\t\tmap gfx/demo/console\n\t\trgbGen vertex\n\t\ttcMod scroll 0.02 0\n\t}\n"
-    "\t{\n\t\tmap gfx/demo/sparks\n\t\tblendfunc add\n\t\trgbGen wave sin 0.5 0.25 0 0.2\n\t\ttcMod scroll -0.05 0.03\n\t}\n}\n\n"
+    "\t{\n\t\tmap gfx/demo/sparks\n\t\tblendfunc add\n\t\trgbGen wave sin 0.12 0.06 0 0.2\n\t\ttcMod scroll -0.05 0.03\n\t}\n}\n\n"
     "gfx/demo/panel\n{\n\tnopicmip\n"
     "\t{\n\t\tclampmap gfx/demo/panel\n\t\tblendfunc GL_SRC_ALPHA GL_ONE_MINUS_SRC_ALPHA\n\t\trgbGen vertex\n"
     "\t\talphaGen wave triangle 0.6 0.3 0 0.5\n\t}\n}\n";
