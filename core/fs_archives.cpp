@@ -1,10 +1,15 @@
-// Indexing of ".pk3" zip archives through minizip: the entry block, the name hash
-// table, and the checks that keep a damaged or hostile archive directory harmless.
+// Indexing of ".pk3" zip archives through minizip: the file access minizip reads through,
+// the entry block, the name hash table, and the checks that keep a damaged or hostile archive
+// directory harmless.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/fs_local.h"
@@ -57,7 +62,119 @@ const char* EntryProblem(const unz_file_info& info, uint64_t archiveSize, bool c
   return nullptr;
 }
 
+// ---- the archive's file ----------------------------------------------------------------
+// minizip reads a directory record or a local header a field at a time and seeks before each
+// entry; through stdio every such seek costs system calls. Here the position is only a number
+// and each read is served from a cache of one span of the file, or, when large, read straight
+// into the caller's buffer, with one positioned read either way.
+
+constexpr uint64_t kZipCacheBytes = 8192;
+
+struct ZipFile {
+  int fd;
+  int failed;
+  uint64_t size;
+  uint64_t pos;
+  uint64_t cacheStart;
+  uint64_t cacheBytes;
+  unsigned char cache[kZipCacheBytes];
+};
+
+// A positioned read of the whole count, short only at the end of the file or on an error.
+uint64_t ReadAt(ZipFile* f, void* buf, uint64_t count, uint64_t at) {
+  uint64_t done = 0;
+  while (done < count) {
+    const ssize_t r = pread(f->fd, static_cast<unsigned char*>(buf) + done, count - done,
+                            static_cast<off_t>(at + done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      f->failed = 1;
+      break;
+    }
+    if (r == 0) break;
+    done += static_cast<uint64_t>(r);
+  }
+  return done;
+}
+
+voidpf ZCALLBACK ZipOpen(voidpf, const void* filename, int mode) {
+  if (!filename || (mode & ZLIB_FILEFUNC_MODE_WRITE)) return nullptr;
+  const int fd = open(static_cast<const char*>(filename), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  ZipFile* f = fstat(fd, &st) == 0 ? static_cast<ZipFile*>(malloc(sizeof(ZipFile))) : nullptr;
+  if (!f) {
+    close(fd);
+    return nullptr;
+  }
+  f->fd = fd;
+  f->failed = 0;
+  f->size = static_cast<uint64_t>(st.st_size);
+  f->pos = f->cacheStart = f->cacheBytes = 0;
+  return f;
+}
+
+uLong ZCALLBACK ZipRead(voidpf, voidpf stream, void* buf, uLong size) {
+  ZipFile* f = static_cast<ZipFile*>(stream);
+  unsigned char* out = static_cast<unsigned char*>(buf);
+  uint64_t want = size;
+  uint64_t done = 0;
+  if (f->pos >= f->cacheStart && f->pos < f->cacheStart + f->cacheBytes) {
+    const uint64_t have = f->cacheStart + f->cacheBytes - f->pos;
+    done = have < want ? have : want;
+    memcpy(out, f->cache + (f->pos - f->cacheStart), done);
+    f->pos += done;
+    want -= done;
+  }
+  if (want == 0) return static_cast<uLong>(done);
+  if (want >= kZipCacheBytes) {
+    const uint64_t got = ReadAt(f, out + done, want, f->pos);
+    f->pos += got;
+    return static_cast<uLong>(done + got);
+  }
+  f->cacheStart = f->pos;
+  f->cacheBytes = ReadAt(f, f->cache, kZipCacheBytes, f->pos);
+  const uint64_t take = f->cacheBytes < want ? f->cacheBytes : want;
+  memcpy(out + done, f->cache, take);
+  f->pos += take;
+  return static_cast<uLong>(done + take);
+}
+
+uLong ZCALLBACK ZipWrite(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T ZCALLBACK ZipTell(voidpf, voidpf stream) { return static_cast<ZipFile*>(stream)->pos; }
+
+long ZCALLBACK ZipSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  ZipFile* f = static_cast<ZipFile*>(stream);
+  uint64_t base;
+  switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
+    case ZLIB_FILEFUNC_SEEK_CUR: base = f->pos; break;
+    case ZLIB_FILEFUNC_SEEK_END: base = f->size; break;
+    default: return -1;
+  }
+  // Offsets arrive unsigned; one from the end may stand for a negative number.
+  const uint64_t target = base + offset;
+  if (static_cast<int64_t>(target) < 0) return -1;
+  f->pos = target;
+  return 0;
+}
+
+int ZCALLBACK ZipClose(voidpf, voidpf stream) {
+  ZipFile* f = static_cast<ZipFile*>(stream);
+  const int r = close(f->fd);
+  free(f);
+  return r;
+}
+
+int ZCALLBACK ZipError(voidpf, voidpf stream) { return static_cast<ZipFile*>(stream)->failed; }
+
 }  // namespace
+
+unzFile FS_OpenZip(const char* zipPath) {
+  zlib_filefunc64_def io = {ZipOpen, ZipRead, ZipWrite, ZipTell, ZipSeek, ZipClose, ZipError, nullptr};
+  return unzOpen2_64(zipPath, &io);
+}
 
 pack_t* FS_IndexArchive(const char* zipPath, fsReportFunc_t report) {
   // The path is kept for private opens of entries: it must fit whole.
@@ -66,7 +183,7 @@ pack_t* FS_IndexArchive(const char* zipPath, fsReportFunc_t report) {
   if (stat(zipPath, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
   const uint64_t archiveSize = static_cast<uint64_t>(st.st_size);
 
-  unzFile uf = unzOpen(zipPath);
+  unzFile uf = FS_OpenZip(zipPath);
   unz_global_info gi;
   if (!uf || unzGetGlobalInfo(uf, &gi) != UNZ_OK) {
     if (uf) unzClose(uf);

@@ -152,7 +152,7 @@ int FS_FOpenFileRead(const char* filename, fileHandle_t* file, qboolean uniqueFI
       if (!e) continue;
       unzFile z = sp->pack->zip;
       if (uniqueFILE) {
-        z = unzOpen(sp->pack->pakPath);
+        z = FS_OpenZip(sp->pack->pakPath);
         if (!z) Com_Error(ERR_FATAL, "Couldn't open %s", sp->pack->pakPath);
       }
       if (!FS_OpenArchiveEntry(z, e->pos)) {

@@ -92,6 +92,9 @@ int FS_CvarInteger(const struct cvar_s* var);
 typedef void (*fsReportFunc_t)(const char* text);
 // Opens and indexes one archive; null when it is not a readable zip. Problems met while
 // indexing (a damaged directory, impossible entry sizes) go to the report function.
+// Opens an archive for minizip over a file read with positioned reads and a small cache of its
+// own; null when the file cannot be opened or is no zip archive.
+unzFile FS_OpenZip(const char* zipPath);
 pack_t* FS_IndexArchive(const char* zipPath, fsReportFunc_t report);
 void FS_FreeArchive(pack_t* pack);
 const packEntry_t* FS_FindInArchive(const pack_t* pack, const char* path);

@@ -175,4 +175,42 @@ TEST_F(FsArchiveTest, LargeDeflatedEntriesReadWholeFromEveryWriter) {
   }
 }
 
+// The archive's file is read through a cache of one span of it: entries below, across and
+// far beyond that span, stored and deflated, read whole and in odd pieces with a seek back,
+// come out as they went in whatever was read before them.
+TEST_F(FsArchiveTest, EntriesOfEverySizeReadTheSameWholeAndInPieces) {
+  ZipWriter z;
+  std::vector<std::pair<std::string, std::string>> files;
+  int n = 0;
+  for (size_t size : {1u, 700u, 8191u, 8192u, 8193u, 20000u, 70001u}) {
+    for (bool deflate : {false, true}) {
+      std::string data;
+      for (unsigned x = 17u * ++n; data.size() < size; x = x * 1103515245u + 12345u)
+        data += static_cast<char>('a' + (x >> 16) % 26);
+      const std::string name = "e" + std::to_string(n) + ".dat";
+      z.Add(name, data, deflate);
+      files.emplace_back(name, data);
+    }
+  }
+  z.WriteTo(Base() + "/base/sizes.pk3");
+  Start();
+  // Backwards, so that no read finds the cache holding the bytes just before its own.
+  for (auto it = files.rbegin(); it != files.rend(); ++it) {
+    EXPECT_TRUE(ReadAll(it->first.c_str()) == it->second) << it->first;
+    fileHandle_t f;
+    ASSERT_EQ(FS_FOpenFileRead(it->first.c_str(), &f, qfalse), static_cast<int>(it->second.size()));
+    std::string pieces;
+    char piece[777];
+    for (int got; (got = FS_Read(piece, sizeof(piece), f)) > 0;) pieces.append(piece, got);
+    EXPECT_TRUE(pieces == it->second) << it->first;
+    const int back = static_cast<int>(it->second.size() / 3);
+    ASSERT_EQ(FS_Seek(f, back, FS_SEEK_SET), 0);
+    char one = 0;
+    ASSERT_EQ(FS_Read(&one, 1, f), 1);
+    EXPECT_EQ(one, it->second[back]) << it->first;
+    FS_FCloseFile(f);
+  }
+  EXPECT_EQ(OpenHandles(), 0);
+}
+
 }  // namespace
