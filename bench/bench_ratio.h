@@ -22,6 +22,11 @@ class BenchTimes : public benchmark::ConsoleReporter {
     }
     ConsoleReporter::ReportRuns(runs);
   }
+  // The time of one benchmark in seconds; 0 when it did not run.
+  double Seconds(const char* a) const {
+    const auto it = times_.find(a);
+    return it == times_.end() ? 0 : it->second;
+  }
   // Time of a over time of b; 0 when either did not run.
   double Ratio(const char* a, const char* b) const {
     const auto ta = times_.find(a), tb = times_.find(b);
