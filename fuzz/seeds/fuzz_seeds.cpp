@@ -239,10 +239,13 @@ int main(int argc, char** argv) {
       Seed(root, "menu_parse", "wrapped_rect.menu", WrappedRectMenu()) &&
       Seed(root, "menu_parse", "open_chain.menu", OpenChainMenus()) &&
       Seed(root, "menu_parse", "nonfinite_rect.menu", NonFiniteRectMenu()) &&
+      Seed(root, "menu_parse", "error_popup.menu", ErrorPopupMenu()) &&
       Seed(root, "menu_paint", "test.menu", MinimalMenuSet().at("ui/test.menu")) &&
       Seed(root, "menu_paint", "generated.menu", GeneratedMenus(3, 8)) &&
+      Seed(root, "menu_paint", "error_popup.menu", ErrorPopupMenu()) &&
       Seed(root, "menu_input", "test.menu", MinimalMenuSet().at("ui/test.menu")) &&
       Seed(root, "menu_input", "controls.menu", ControlsMenuSet().at("ui/controls.menu")) &&
+      Seed(root, "menu_input", "error_popup.menu", ErrorPopupMenu()) &&
       Seed(root, "menu_input", "generated.menu", GeneratedMenus(3, 8)) &&
       Seed(root, "menu_lists", "menus.txt", MinimalMenuSet().at("ui/menus.txt")) &&
       Seed(root, "menu_lists", "test.menu", MinimalMenuSet().at("ui/test.menu")) &&
