@@ -122,13 +122,13 @@ void Item_Bind_Paint(itemDef_t* item) {
   const float x = static_cast<float>(UI_Trunc(item->textRect.x + item->textRect.w + 8));
   float scale = item->textscale;
   // Smaller until the names end before the screen's right edge, as far as the floor allows.
-  for (int width = DC->textWidth(g_nameBind, scale, 0); x + width >= SCREEN_WIDTH && scale - 0.05f > kMinBindScale - 0.01f;
-       width = DC->textWidth(g_nameBind, scale, 0)) {
+  for (int width = UI_TextWidth(g_nameBind, scale, 0); x + width >= SCREEN_WIDTH && scale - 0.05f > kMinBindScale - 0.01f;
+       width = UI_TextWidth(g_nameBind, scale, 0)) {
     scale -= 0.05f;
   }
   float y = item->textRect.y;
   if (scale != item->textscale) {
-    y += DC->textHeight(g_nameBind, item->textscale, 0) - DC->textHeight(g_nameBind, scale, 0);
+    y += UI_TextHeight(g_nameBind, item->textscale, 0) - UI_TextHeight(g_nameBind, scale, 0);
   }
   DC->drawText(x, y, scale, color, g_nameBind, limit, item->textStyle, item->iMenuFont);
 }

@@ -43,7 +43,7 @@ void UI_OwnerDraw(float x, float y, float w, float h, float textX, float textY, 
   const float tx = x + textX, ty = y + textY;
   switch (ownerDraw) {
     case 200: {
-      const int width = DC->textWidth(HALVEX_VERSION, scale, font);
+      const int width = UI_TextWidth(HALVEX_VERSION, scale, font);
       DC->drawText(tx - width, ty, scale, color, HALVEX_VERSION, 0, 3, font);
       break;
     }
@@ -88,7 +88,7 @@ void UI_OwnerDraw(float x, float y, float w, float h, float textX, float textY, 
 
 int UI_OwnerDrawWidth(int ownerDraw, float scale) {
   if (ownerDraw != 250 || !Display_KeyBindPending()) return 0;
-  return DC->textWidth(SE_GetString("MENUS_WAITINGFORKEY"), scale, 0);
+  return UI_TextWidth(SE_GetString("MENUS_WAITINGFORKEY"), scale, 0);
 }
 
 qboolean UI_OwnerDrawHandleKey(int ownerDraw, int, float*, int key) {

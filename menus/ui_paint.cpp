@@ -50,7 +50,7 @@ constexpr int kMaxDescSteps = 1000;
 void Description_Paint(itemDef_t* item, const menuDef_t* parent) {
   const char* text = UI_TextOf(item->descText);
   float scale = parent->descScale != 0 ? parent->descScale : 1.0f;
-  int width = DC->textWidth(text, scale, 4);
+  int width = UI_TextWidth(text, scale, 4);
   float x = static_cast<float>(parent->descX);
   float y = static_cast<float>(parent->descY);
   if (parent->descAlignment == ITEM_ALIGN_RIGHT) {
@@ -60,10 +60,10 @@ void Description_Paint(itemDef_t* item, const menuDef_t* parent) {
     x = static_cast<float>(parent->descX - width / 2);
     for (int step = 0; x + width > 636 && scale > kMinDescScale && step < kMaxDescSteps; step++) {
       scale -= 0.001f;
-      width = DC->textWidth(text, scale, 4);
+      width = UI_TextWidth(text, scale, 4);
       x = static_cast<float>(parent->descX - width / 2);
     }
-    if (scale != firstScale) y += DC->textHeight(text, firstScale, 0) - DC->textHeight(text, scale, 0);
+    if (scale != firstScale) y += UI_TextHeight(text, firstScale, 0) - UI_TextHeight(text, scale, 0);
   }
   DC->drawText(x, y, scale, parent->descColor, text, 0, parent->descTextStyle, 4);
 }

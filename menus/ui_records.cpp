@@ -27,6 +27,14 @@ int UI_FloatToInt(float value) {
   return static_cast<int>(value);
 }
 
+int UI_TextWidth(const char* text, float scale, int font) {
+  return DC && DC->textWidth ? UI_FloatToInt(static_cast<float>(DC->textWidth(text, scale, font))) : 0;
+}
+
+int UI_TextHeight(const char* text, float scale, int font) {
+  return DC && DC->textHeight ? UI_FloatToInt(static_cast<float>(DC->textHeight(text, scale, font))) : 0;
+}
+
 void Window_Init(windowDef_t* w) {
   *w = windowDef_t{};
   w->cinematic = -1;

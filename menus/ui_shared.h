@@ -540,6 +540,10 @@ void UI_Print(const char* fmt, ...) Q_PRINTF_LIKE(1, 2);
 // so that the sums the menus and the renderer make of such ints cannot overflow.
 int UI_FloatToInt(float value);
 constexpr float UI_INT_LIMIT = 16777216.0f;
+// The display context's text measures, held to the same range: a huge text scale measures as
+// the renderer's largest int, which the layout's sums would overflow. 0 without a context.
+int UI_TextWidth(const char* text, float scale, int font);
+int UI_TextHeight(const char* text, float scale, int font);
 
 // ---- Pools, strings and keyword hashes (ui_pools.cpp) ------------------------------------------
 typedef struct keywordHash_s {

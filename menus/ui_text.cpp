@@ -44,7 +44,7 @@ void DrawText(const itemDef_t* item, float x, float y, const vec4_t color, const
   DC->drawText(x, y, item->textscale, color, text, 0, item->textStyle, item->iMenuFont);
 }
 
-int Width(const itemDef_t* item, const char* text) { return DC->textWidth(text, item->textscale, item->iMenuFont); }
+int Width(const itemDef_t* item, const char* text) { return UI_TextWidth(text, item->textscale, item->iMenuFont); }
 
 }  // namespace
 
@@ -85,7 +85,7 @@ void Item_SetTextExtents(itemDef_t* item, int* width, int* height, const char* t
     originalWidth += Width(item, value);
   }
   *width = Width(item, textPtr);
-  *height = DC->textHeight(textPtr, item->textscale, item->iMenuFont);
+  *height = UI_TextHeight(textPtr, item->textscale, item->iMenuFont);
   item->textRect = rectDef_t{item->textalignx, item->textaligny, static_cast<float>(*width), static_cast<float>(*height)};
   if (item->textalignment == ITEM_ALIGN_RIGHT) item->textRect.x -= originalWidth;
   else if (item->textalignment == ITEM_ALIGN_CENTER) item->textRect.x -= originalWidth / 2;
@@ -147,7 +147,7 @@ void Item_Text_AutoWrapped_Paint(itemDef_t* item) {
   if (!textPtr) return;
   const float W = item->window.rect.w;
   if (item->value == 0 && W > 0) item->value = UI_FloatToInt(Width(item, textPtr) / W + 0.5f);
-  const int h = DC->textHeight(textPtr, item->textscale, item->iMenuFont);
+  const int h = UI_TextHeight(textPtr, item->textscale, item->iMenuFont);
   float y = item->textaligny;
   item->special = 0;
   int lineNumber = 1;

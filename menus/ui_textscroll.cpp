@@ -65,7 +65,7 @@ void Item_TextScroll_BuildLines(itemDef_t* item) {
         continue;
       }
     }
-    const int width = DC && DC->textWidth ? DC->textWidth(buffer, item->textscale, item->iMenuFont) : 0;
+    const int width = UI_TextWidth(buffer, item->textscale, item->iMenuFont);
     const bool keepPunctuation = doubleByte && punctuation && !usesSpaces;
     if (full || (width >= boxWidth && !keepPunctuation)) {
       if (breakPoint) {

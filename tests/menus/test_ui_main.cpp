@@ -239,8 +239,9 @@ TEST_F(MenuGlue, AMissingPrecacheSoundNamesItsFileAndLine) {
   EXPECT_EQ(parseDataCount, -1);
 }
 
-// Items whose rectangles hold huge numbers reach the renderer's text calls with coordinates
-// and widths held to +-2^24: plain and wrapped text, an edit field and two owner draws.
+// Items whose rectangles or text scales hold huge numbers reach the renderer's text calls with
+// coordinates and widths held to +-2^24: plain and wrapped text, edit fields and owner draws.
+// A huge scale measures as the renderer's largest int, which the layout must not add to.
 TEST_F(MenuGlue, HugeRectanglesReachTheRendererHeldInRange) {
   fake.files["ui/main.menu"] = R"(menuDef { name huge rect 0 0 640 480 visible 1
   itemDef { name t text "Hi" rect 1e38 -1e38 10 10 textscale 1 visible 1 }
@@ -248,6 +249,10 @@ TEST_F(MenuGlue, HugeRectanglesReachTheRendererHeldInRange) {
   itemDef { name e type ITEM_TYPE_EDITFIELD cvar ui_e text "E" rect 0 0 1e38 10 textscale 1 visible 1 }
   itemDef { name v ownerdraw 249 rect 1e38 1e38 1e38 1e38 textscale 1 visible 1 }
   itemDef { name s ownerdraw 236 rect -1e38 0 1e38 1e38 textscale 1 visible 1 }
+  itemDef { name big text "wrap this huge text" autowrapped rect 10 40 100 20 textscale 1e38 visible 1 }
+  itemDef { name bige type ITEM_TYPE_EDITFIELD cvar ui_e text "E" textalign ITEM_ALIGN_CENTER rect 10 80 100 20
+    textscale 3e38 visible 1 }
+  itemDef { name bigo ownerdraw 249 text "O" textalign ITEM_ALIGN_RIGHT rect 10 120 100 20 textscale 3e38 visible 1 }
 })";
   ASSERT_EQ(Start(), -1);
   ASSERT_EQ(menuCount, 1) << fake.printed;
@@ -263,7 +268,7 @@ TEST_F(MenuGlue, HugeRectanglesReachTheRendererHeldInRange) {
     texts++;
     for (long v : {x, y, limit}) EXPECT_LE(std::labs(v), 1L << 24) << call;
   }
-  EXPECT_GE(texts, 5) << fake.printed;
+  EXPECT_GE(texts, 8) << fake.printed;
 }
 
 TEST_F(MenuGlue, AssetBlockErrorsAndFallbacks) {

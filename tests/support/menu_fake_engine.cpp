@@ -18,6 +18,14 @@ std::string Num(float f) {
   std::snprintf(b, sizeof(b), "%g", f);
   return b;
 }
+// Text measures saturate at int's edges, as the renderer's do.
+int SaturatedPixels(double pixels) {
+  if (!(pixels == pixels)) return 0;
+  if (pixels >= 2147483647.0) return 2147483647;
+  if (pixels <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int>(pixels);
+}
+
 int Handle(const std::string& kind, const char* name) {
   const std::string key = kind + " " + name;
   auto it = FakeEngine::current->handles.find(key);
@@ -154,9 +162,9 @@ uiimport_t FakeEngine::Table() {
   t.R_RegisterShaderNoMip = [](const char* name) { return Handle("nomip", name); };
   t.R_RegisterFont = [](const char* name) { return std::string(name) == "missing" ? 0 : Handle("font", name); };
   t.R_Font_StrLenPixels = [](const char* text, const int, const float scale) {
-    return static_cast<int>(std::strlen(text) * 8 * scale);
+    return SaturatedPixels(static_cast<double>(std::strlen(text)) * 8 * scale);
   };
-  t.R_Font_HeightPixels = [](const int, const float scale) { return static_cast<int>(16 * scale); };
+  t.R_Font_HeightPixels = [](const int, const float scale) { return SaturatedPixels(16.0 * scale); };
   t.R_Font_DrawString = [](int x, int y, const char* text, const float*, const int font, int limit, const float scale) {
     FakeEngine::current->calls.push_back("text " + std::to_string(x) + " " + std::to_string(y) + " [" + text + "] " +
                             std::to_string(static_cast<unsigned>(font)) + " " + std::to_string(limit) + " " + Num(scale));
