@@ -14,35 +14,13 @@
 
 #include "support/run_program.h"
 
+#include "bench/bench_demo_base.h"
 #include "bench/bench_ratio.h"
 
 namespace {
 
-std::string gRoot;
-
 // The whole runs' seconds and count per benchmark, over every repetition.
 std::map<std::string, std::pair<double, int>> gWholeRuns;
-
-// The demo base, written once by the demo's own generator with the game module beside it.
-const std::string& DemoRoot() {
-  static const std::string root = [] {
-    char templ[] = "/tmp/halvex-bench-startup-XXXXXX";
-    if (!mkdtemp(templ)) abort();
-    const std::string r = templ;
-    gRoot = r;
-    std::filesystem::create_directories(r + "/home");
-    std::filesystem::create_directories(r + "/Halvex");
-    const RunResult made = RunProgram({HALVEX_DEMO_BASE, r + "/base"});
-    if (made.status != 0) {
-      fprintf(stderr, "the demo base could not be written:\n%s\n", made.out.c_str());
-      abort();
-    }
-    std::filesystem::copy_file(std::string(HALVEX_GAME_MODULE_DIR) + "/full/vdgameppc.so",
-                               r + "/Halvex/vdgameppc.so");
-    return r;
-  }();
-  return root;
-}
 
 // Each command-line command runs in the first of the frame's two command-buffer passes unless
 // a wait holds it. "wait 2 quit" lets the first frame (renderer, menus, the main menu drawn)
@@ -102,7 +80,6 @@ int main(int argc, char** argv) {
       }
     }
   });
-  std::error_code ec;
-  if (!gRoot.empty()) std::filesystem::remove_all(gRoot, ec);
+  RemoveDemoRoot();
   return rc;
 }
