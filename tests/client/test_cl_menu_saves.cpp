@@ -3,6 +3,7 @@
 // menu, found on the load screen with its comment, and loaded back.
 #include "menus/ui_local.h"
 #include "server/sv_local.h"
+#include "support/ambient_sets_builder.h"
 #include "test_cl_fixture.h"
 
 namespace {
@@ -28,6 +29,7 @@ class GlMenuSaves : public ClTest {
 TEST_F(GlMenuSaves, AGameSavedFromTheMenusLoadsBackFromTheMainMenu) {
   WriteMenuSet(tree.Path("baseroot/base"), DemoMenuSet());
   Install("demo", DemoRoomLevel().Bytes());
+  tree.Write("baseroot/base/sound/sound.txt", DemoAmbientSets());  // the sets the level names
   // The server adds its commands once a process; each test starts on a fresh command table.
   const struct {
     const char* name;

@@ -21,6 +21,9 @@ namespace {
 constexpr int kMaxEntities = MAX_GENTITIES;
 constexpr int kViewHeight = 26;  // the eyes above the player's origin
 constexpr int kLogSize = 1 << 16;
+// The module's own configuration string past the engine's two: the level's ambient sound set,
+// which the client half plays around the player.
+constexpr int kCsAmbientSet = 2;
 
 // The module's own entity and client records begin with what the engine sees.
 struct TestClient {
@@ -114,6 +117,12 @@ void InitLevel(const char* mapname, const char* spawntarget, int checkSum, const
   const vec3_t level = {0, 0, 0};
   GMoveSetView(&client.ps, level);
   PlaceAtPlayerStart(entityText);
+  // The level names its ambient sound set in its first entity, the world's.
+  char soundSet[64] = "";
+  if (const char* key = entityText ? EntityKey(entityText, entityText, "soundSet") : nullptr) {
+    sscanf(key, " \"%63[^\"]\"", soundSet);
+  }
+  if (soundSet[0]) gi.SetConfigstring(kCsAmbientSet, soundSet);
   exports.numEntities = count;
   // Entities 1 and up are bodies on a 32-unit grid above the origin, linked at once.
   for (int i = 1; i < count; i++) {
@@ -377,6 +386,11 @@ void CgDrawView(int serverTime) {
   CgPropAdd(Trap, serverTime);
   CgRagdollAdd(Trap);
   if (cgHaveSnapshot) CgBrushesAdd(Trap, cgSnapshot);
+  if (cgHaveSnapshot && CgConfigString(kCsAmbientSet)[0]) {
+    vec3_t listener;
+    VectorCopy(cgSnapshot.ps.origin, listener);
+    Trap(CG_S_UPDATEAMBIENTSET, Word(CgConfigString(kCsAmbientSet)), Word(listener));
+  }
   CgDrawView(serverTime);
 }
 
@@ -401,6 +415,10 @@ GAME_EXPORT intptr_t vmMain(intptr_t command, intptr_t a0, intptr_t, intptr_t, i
       Trap(CG_ADDCOMMAND, Word("cg_testweather"));
       CgCharacterStart(Trap);
       CgPropStart(&gi, Trap);
+      if (CgConfigString(kCsAmbientSet)[0]) {
+        Trap(CG_AS_ADDENTRY, Word(CgConfigString(kCsAmbientSet)));
+        Trap(CG_AS_PARSESETS);
+      }
       CgLog("cg init %d map=%s", cgServerCommandSequence,
           CgInfoValue(CgConfigString(CS_SERVERINFO), "mapname"));
       return 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
 
 #include "support/menu_builder.h"
@@ -85,6 +86,30 @@ TEST_F(GlSoundProgram, AnEmptySoundNameAndNoAmbientSetsLeaveTheProgramRunning) {
                            "Couldn't load ambient sound sets from sound/sound.txt; no ambient sounds",
                            "restarted"}) {
     EXPECT_NE(result.out.find(said), std::string::npos) << said << "\n" << result.out;
+  }
+}
+
+// The demo level names its ambient set, which the test module's client half loads from the
+// demo base's "sound/sound.txt" and plays around the player, after a sound restart too.
+TEST_F(GlSoundProgram, TheDemoLevelPlaysItsAmbientSet) {
+  ASSERT_EQ(RunProgram({HALVEX_DEMO_BASE, tree.Path("base")}).status, 0);
+  tree.Mkdir("Halvex");
+  std::error_code ec;
+  std::filesystem::copy_file(std::string(HALVEX_GAME_MODULE_DIR) + "/full/vdgameppc.so",
+                             tree.Path("Halvex/vdgameppc.so"), ec);
+  ASSERT_FALSE(ec) << ec.message();
+  Play({"+wait", "100", "+map", "demo", "+wait", "200", "+clientinfo", "+snd_restart", "+wait", "40",
+        "+soundlist"});
+  EXPECT_NE(result.out.find("state: 7"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("Unable to find ambient soundset"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("Couldn't load ambient sound sets"), std::string::npos) << result.out;
+  // The set's looping wave and its chime are loaded by the set alone: nothing else names them.
+  for (const char* sound : {" sound/demo/hum\n", " sound/demo/chime\n"}) {
+    const size_t at = result.out.rfind(sound);
+    ASSERT_NE(at, std::string::npos) << sound << "\n" << result.out;
+    const size_t line = result.out.rfind('\n', at) + 1;
+    EXPECT_NE(result.out.substr(line, at - line).find(" y "), std::string::npos)
+        << "not in memory: " << result.out.substr(line, at - line + strlen(sound));
   }
 }
 

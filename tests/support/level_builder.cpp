@@ -586,7 +586,7 @@ LevelBuilder DemoRoomLevel() {
   for (int surface = 6; surface < 12; surface++) level.SetSurfaceLightmap(surface, lightmap);
   level.SetVisibility(2, 1, {0x03, 0x03});
   level.SetEntities(
-      "{\n\"classname\" \"worldspawn\"\n\"message\" \"Halvex demo room\"\n}\n"
+      "{\n\"classname\" \"worldspawn\"\n\"message\" \"Halvex demo room\"\n\"soundSet\" \"demo_room\"\n}\n"
       "{\n\"classname\" \"info_player_start\"\n\"origin\" \"-256 0 24\"\n\"angle\" \"0\"\n}\n"
       "{\n\"classname\" \"func_door\"\n\"model\" \"*1\"\n}\n");
   return level;
