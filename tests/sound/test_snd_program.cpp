@@ -150,7 +150,8 @@ TEST_F(GlSoundProgram, MusicWritesTheTracksSamplesIntoTheDiskDriversFile) {
 
 // Reading files whole while music plays silences the output for a moment, and the track then
 // goes on from the frame it had reached: every stretch of it heard continues where the one
-// before stopped (give or take one device period heard twice), none further on.
+// before stopped (give or take one device period heard twice), never further on than the
+// silence lasted.
 TEST_F(GlSoundProgram, MusicGoesOnWhereItWasAfterFilesAreRead) {
   Mp3ToneOptions o;
   o.seconds = 4.0;
@@ -224,9 +225,12 @@ TEST_F(GlSoundProgram, MusicGoesOnWhereItWasAfterFilesAreRead) {
     const long long stopped = static_cast<long long>(a.in + a.count);
     const long long resumed = static_cast<long long>(b.in);
     if (stopped + 4096 > static_cast<long long>(trackFrames) && resumed < 4) continue;  // it loops
-    EXPECT_LE(resumed, stopped + 4) << "the track jumped " << resumed - stopped
-                                    << " frames ahead at output frame " << b.out << ", after "
-                                    << quiet << " frames of silence\n" << seen;
+    // A frame the loaded machine mixed late is silence while the track keeps time, so a resume
+    // may be as far on as the silence lasted; a read that dropped the queued track went on
+    // further (a whole raw ring, about 0.8 s, after 50 ms).
+    EXPECT_LE(resumed, stopped + static_cast<long long>(quiet) + 4)
+        << "the track jumped " << resumed - stopped << " frames ahead at output frame " << b.out
+        << ", after " << quiet << " frames of silence\n" << seen;
     EXPECT_GE(resumed, stopped - 1024) << "at output frame " << b.out;
   }
   EXPECT_GE(silences, 3u) << "a silence for each file read while the track played\n" << seen;
