@@ -64,6 +64,13 @@ void ResetInputState() {
 
 }  // namespace
 
+int SaturatedPixels(double pixels) {
+  if (!(pixels == pixels)) return 0;
+  if (pixels >= 2147483647.0) return 2147483647;
+  if (pixels <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int>(pixels);
+}
+
 FakeDC::FakeDC() {
   current = this;
   fakeModelCount = 0;
@@ -131,9 +138,9 @@ FakeDC::FakeDC() {
   dc.feederItemImage = [](float, int index) { return static_cast<qhandle_t>(1000 + index); };
   dc.stopCinematic = [](int handle) { Log("stopCinematic " + std::to_string(handle)); };
   dc.textWidth = [](const char* text, float scale, int) {
-    return static_cast<int>(std::strlen(text) * F().pixelsPerChar * scale);
+    return SaturatedPixels(static_cast<double>(std::strlen(text)) * F().pixelsPerChar * scale);
   };
-  dc.textHeight = [](const char*, float scale, int) { return static_cast<int>(16 * scale); };
+  dc.textHeight = [](const char*, float scale, int) { return SaturatedPixels(16.0 * scale); };
   dc.getBindingBuf = [](int key, char* buffer, int size) {
     auto it = F().bindings.find(key);
     Y_strncpyz(buffer, it == F().bindings.end() ? "" : it->second.c_str(), size);

@@ -52,6 +52,9 @@ class FakeDC {
   static FakeDC* current;
 };
 
+// A fake text measure in pixels, saturating at int's edges as the renderer's measures do.
+int SaturatedPixels(double pixels);
+
 // The number of loaded menus and the named one, for readable expectations.
 menuDef_t* Menu(const char* name);
 itemDef_t* Item(const char* menu, const char* item);

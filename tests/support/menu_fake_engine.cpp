@@ -8,6 +8,7 @@
 
 #include "core/cmd.h"
 #include "core/cvar.h"
+#include "support/menu_fake_dc.h"
 
 FakeEngine* FakeEngine::current = nullptr;
 
@@ -18,14 +19,6 @@ std::string Num(float f) {
   std::snprintf(b, sizeof(b), "%g", f);
   return b;
 }
-// Text measures saturate at int's edges, as the renderer's do.
-int SaturatedPixels(double pixels) {
-  if (!(pixels == pixels)) return 0;
-  if (pixels >= 2147483647.0) return 2147483647;
-  if (pixels <= -2147483648.0) return -2147483647 - 1;
-  return static_cast<int>(pixels);
-}
-
 int Handle(const std::string& kind, const char* name) {
   const std::string key = kind + " " + name;
   auto it = FakeEngine::current->handles.find(key);
