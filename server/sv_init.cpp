@@ -99,6 +99,9 @@ void SV_SpawnServer(const char* mapname, ForceReload_e eForceReload, qboolean bA
   Y_strncpyz(map, mapname ? mapname : "", sizeof(map));
 
   if (re.RegisterMedia_LevelLoadBegin) re.RegisterMedia_LevelLoadBegin(map, eForceReload, bAllowScreenDissolve);
+  // A kill asked for before this level (the main menu opening asks for one) was for the server
+  // before it; the next frame would otherwise end the level just started.
+  if (sv_killserver) Cvar_Set("sv_killserver", "0");
   Cvar_SetValue("cl_paused", 0);
   Cvar_Set("timescale", "1");
 

@@ -212,6 +212,16 @@ TEST_F(SpawnTest, PauseKillAndNotRunning) {
   EXPECT_EQ(sv.time, 0);
 }
 
+// The main menu asks for the server's end when it opens; a level started after that asking and
+// before the next frame (as "+wait 2 +map demo" on the command line does) keeps running.
+TEST_F(SpawnTest, AKillAskedForBeforeASpawnIsNotTheNewLevels) {
+  SetCvar("sv_killserver", "1");
+  Spawn("room");
+  SV_Frame(50, 0);
+  EXPECT_STREQ(Cvar_VariableString("sv_running"), "1");
+  EXPECT_EQ(sv.state, SERVER_GAME);
+}
+
 TEST_F(SpawnTest, TimeWrapShutsTheServerDown) {
   Spawn("room");
   sv.time = 0x70000001;
