@@ -7,13 +7,17 @@
 
 namespace {
 
+// A blade every 20 units: some 2,700 over the floor (the mirror's view included), half of
+// what every 14 units drew, which in Mesa's software renderer at 800 x 600 cost about as much
+// as the rest of the frame. The fade reaches across the room: the floor is one face, whose
+// fade is taken at its corners.
 const char* const kGrassScript =
     "// The demo room's floor.\n"
     "textures/demo/grass\n{\n"
     "\t{\n\t\tmap $lightmap\n\t}\n"
     "\t{\n\t\tmap gfx/demo/ground\n\t\tblendfunc filter\n\t}\n"
     "\t{\n\t\tmap gfx/demo/blade\n\t\talphaFunc GE128\n"
-    "\t\tsurfaceSprites vertical 6 18 14 600\n\t\tssFademax 1100\n\t\tssVariance 0.6 0.8\n"
+    "\t\tsurfaceSprites vertical 6 18 20 600\n\t\tssFademax 1100\n\t\tssVariance 0.6 0.8\n"
     "\t\tssWind 0.6\n\t\tssWindidle 0.4\n\t\tssVertskew 0.15\n\t}\n}\n";
 
 // Earth with patches of green, varied by a small hash so it does not tile visibly.
