@@ -65,19 +65,26 @@ const char* EntryProblem(const unz_file_info& info, uint64_t archiveSize, bool c
 // ---- the archive's file ----------------------------------------------------------------
 // minizip reads a directory record or a local header a field at a time and seeks before each
 // entry; through stdio every such seek costs system calls. Here the position is only a number
-// and each read is served from a cache of one span of the file, or, when large, read straight
-// into the caller's buffer, with one positioned read either way.
+// and each read is served from a cache of two spans of the file, or, when large, read straight
+// into the caller's buffer, with one positioned read either way. Opening an entry reads its
+// directory record and then its local header: with two spans the directory's stays while
+// the entries are read.
 
 constexpr uint64_t kZipCacheBytes = 8192;
+
+struct ZipSpan {
+  uint64_t start;
+  uint64_t bytes;
+  unsigned char data[kZipCacheBytes];
+};
 
 struct ZipFile {
   int fd;
   int failed;
+  int lastUsed;  // the span that served the latest read; a refill takes the other
   uint64_t size;
   uint64_t pos;
-  uint64_t cacheStart;
-  uint64_t cacheBytes;
-  unsigned char cache[kZipCacheBytes];
+  ZipSpan spans[2];
 };
 
 // A positioned read of the whole count, short only at the end of the file or on an error.
@@ -110,7 +117,9 @@ voidpf ZCALLBACK ZipOpen(voidpf, const void* filename, int mode) {
   f->fd = fd;
   f->failed = 0;
   f->size = static_cast<uint64_t>(st.st_size);
-  f->pos = f->cacheStart = f->cacheBytes = 0;
+  f->lastUsed = 0;
+  f->pos = 0;
+  for (ZipSpan& span : f->spans) span.start = span.bytes = 0;
   return f;
 }
 
@@ -119,12 +128,16 @@ uLong ZCALLBACK ZipRead(voidpf, voidpf stream, void* buf, uLong size) {
   unsigned char* out = static_cast<unsigned char*>(buf);
   uint64_t want = size;
   uint64_t done = 0;
-  if (f->pos >= f->cacheStart && f->pos < f->cacheStart + f->cacheBytes) {
-    const uint64_t have = f->cacheStart + f->cacheBytes - f->pos;
+  for (int i = 0; i < 2; i++) {
+    const ZipSpan& span = f->spans[i];
+    if (f->pos < span.start || f->pos >= span.start + span.bytes) continue;
+    const uint64_t have = span.start + span.bytes - f->pos;
     done = have < want ? have : want;
-    memcpy(out, f->cache + (f->pos - f->cacheStart), done);
+    memcpy(out, span.data + (f->pos - span.start), done);
     f->pos += done;
     want -= done;
+    f->lastUsed = i;
+    break;
   }
   if (want == 0) return static_cast<uLong>(done);
   if (want >= kZipCacheBytes) {
@@ -132,10 +145,12 @@ uLong ZCALLBACK ZipRead(voidpf, voidpf stream, void* buf, uLong size) {
     f->pos += got;
     return static_cast<uLong>(done + got);
   }
-  f->cacheStart = f->pos;
-  f->cacheBytes = ReadAt(f, f->cache, kZipCacheBytes, f->pos);
-  const uint64_t take = f->cacheBytes < want ? f->cacheBytes : want;
-  memcpy(out + done, f->cache, take);
+  f->lastUsed = 1 - f->lastUsed;
+  ZipSpan& span = f->spans[f->lastUsed];
+  span.start = f->pos;
+  span.bytes = ReadAt(f, span.data, kZipCacheBytes, f->pos);
+  const uint64_t take = span.bytes < want ? span.bytes : want;
+  memcpy(out + done, span.data, take);
   f->pos += take;
   return static_cast<uLong>(done + take);
 }
