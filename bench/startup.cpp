@@ -1,7 +1,7 @@
 // Start-up of the real program on the demo's base, timed from outside: to the main menu's
 // first frame and to the demo level's first frame, each printed beside its goal, with the
-// whole run (the quit after that frame included) beside it. Runs under a display (make
-// bench's Xvfb and Mesa), as the program itself needs one.
+// menu's whole run (the quit after that frame included) beside it. Runs under a display
+// (make bench's Xvfb and Mesa), as the program itself needs one.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -22,13 +22,10 @@ namespace {
 // The whole runs' seconds and count per benchmark, over every repetition.
 std::map<std::string, std::pair<double, int>> gWholeRuns;
 
-// Each command-line command runs in the first of the frame's two command-buffer passes unless
-// a wait holds it. "wait 2 quit" lets the first frame (renderer, menus, the main menu drawn)
-// complete and quits at the start of the second; after "map demo" the client becomes active
-// and draws the level in the fourth frame, and "wait 8 quit" quits at the start of the fifth.
-// The first frame is over when the quit's first line arrives; the whole run ends at the exit.
+// Runs the program with the commands until the marker arrives in its output; with a quit
+// among the commands the whole run to its exit is kept too, otherwise the program is ended.
 void RunToFirstFrame(benchmark::State& state, const char* name,
-                     const std::vector<std::string>& commands) {
+                     const std::vector<std::string>& commands, const char* marker) {
   const std::string& root = DemoRoot();
   std::vector<std::string> args = {HALVEX_PROGRAM, "+set", "fs_basepath", root,
                                    "+set", "fs_homepath", root + "/home"};
@@ -37,25 +34,38 @@ void RunToFirstFrame(benchmark::State& state, const char* name,
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     RunningProgram program(args);
-    const bool quitting = program.WaitForOutput("----- CL_Shutdown -----", 120);
+    const bool reached = program.WaitForOutput(marker, 120);
     const auto firstFrame = std::chrono::steady_clock::now();
-    const RunResult r = program.Finish(120);
+    const bool quits = commands.back() == "+quit";
+    const RunResult r = quits ? program.Finish(120) : RunResult{0, program.Output()};
     const auto end = std::chrono::steady_clock::now();
-    if (!quitting || r.status != 0) {
+    if (!reached || r.status != 0) {
       state.SkipWithError(("the program failed:\n" + r.out).c_str());
       return;
     }
     state.SetIterationTime(std::chrono::duration<double>(firstFrame - start).count());
-    whole.first += std::chrono::duration<double>(end - start).count();
-    whole.second++;
+    if (quits) {
+      whole.first += std::chrono::duration<double>(end - start).count();
+      whole.second++;
+    }
   }
 }
 
+// Each command-line command runs in the first of the frame's two command-buffer passes unless
+// a wait holds it: "wait 2 quit" lets the first frame (renderer, menus, the main menu drawn)
+// complete and quits at the start of the second, whose first line marks the frame's end.
 void BM_StartToMainMenu(benchmark::State& state) {
-  RunToFirstFrame(state, "BM_StartToMainMenu", {"+wait", "2", "+quit"});
+  RunToFirstFrame(state, "BM_StartToMainMenu", {"+wait", "2", "+quit"}, "----- CL_Shutdown -----");
 }
+// The level is drawn from the frame in which the client turns active, which takes as many
+// frames as the server's first snapshots take time: a variable that runs "clientinfo" at
+// every command-buffer pass shows the state, and the first "state: 7" comes right after the
+// first frame in the level.
 void BM_StartIntoDemoLevel(benchmark::State& state) {
-  RunToFirstFrame(state, "BM_StartIntoDemoLevel", {"+map", "demo", "+wait", "8", "+quit"});
+  RunToFirstFrame(state, "BM_StartIntoDemoLevel",
+                  {"+map", "demo", "+set", "bench_state", "clientinfo; wait 1; vstr bench_state",
+                   "+vstr", "bench_state"},
+                  "state: 7");
 }
 BENCHMARK(BM_StartToMainMenu)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_StartIntoDemoLevel)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
@@ -73,10 +83,14 @@ int main(int argc, char** argv) {
     for (const Figure& f : figures) {
       if (const double seconds = t.Seconds(f.bench)) {
         const auto& whole = gWholeRuns[f.bench];
-        printf("%s / goal time ratio: %.2f (%.0f ms, whole run %.0f ms; goal at most 1, %.0f ms "
-               "on an idle machine)\n",
-               f.what, seconds / f.goalSeconds, seconds * 1000,
-               whole.second ? whole.first * 1000 / whole.second : 0.0, f.goalSeconds * 1000);
+        const std::string wholeRun =
+            whole.second ? ", whole run " + std::to_string(static_cast<int>(
+                                                whole.first * 1000 / whole.second + 0.5)) + " ms"
+                         : "";
+        printf("%s / goal time ratio: %.2f (%.0f ms%s; goal at most 1, %.0f ms on an idle "
+               "machine)\n",
+               f.what, seconds / f.goalSeconds, seconds * 1000, wholeRun.c_str(),
+               f.goalSeconds * 1000);
       }
     }
   });
