@@ -257,8 +257,7 @@ void UI_FeederSelection(float feeder, int index, itemDef_t* item) {
     const char(*skins)[16];
     int count;
     const char* cvar;
-    Skins(feeder, &skins, &count, &cvar);
-    DC->setCvar(cvar, skin);
+    if (Skins(feeder, &skins, &count, &cvar)) DC->setCvar(cvar, skin);
   } else if (Is(feeder, FEEDER_PLAYER_COLORS)) {
     if (ColorAt(index) && item) Item_RunScript(item, SelectedModel()->colorScripts[index]);
   } else if (Is(feeder, 21)) {
