@@ -5,7 +5,6 @@
 #include <X11/keysym.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,12 +128,7 @@ TEST_F(GlFocusInputProgram, AMenuEditFieldTakesTypedText) {
 // The demo's base as scripts/demo.sh writes it: in its level the function keys save, load and
 // take a screenshot, and the console says so in words, not in string-package keys.
 TEST_F(GlFocusInputProgram, TheDemoBasesKeysSaveLoadAndShootInWords) {
-  ASSERT_EQ(RunProgram({HALVEX_DEMO_BASE, tree.Path("base")}).status, 0);
-  tree.Mkdir("Halvex");
-  std::error_code ec;
-  std::filesystem::copy_file(std::string(HALVEX_GAME_MODULE_DIR) + "/full/vdgameppc.so",
-                             tree.Path("Halvex/vdgameppc.so"), ec);
-  ASSERT_FALSE(ec) << ec.message();
+  ASSERT_EQ(LayOutDemoBase(tree.Root(), HALVEX_DEMO_BASE, HALVEX_GAME_MODULE_DIR), "");
   ASSERT_TRUE(Start({"+map", "demo"})) << running->Output();
 
   // The player comes alive some frames into the level; until then a save is refused.

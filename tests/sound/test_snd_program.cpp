@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <set>
 
 #include "support/menu_builder.h"
@@ -92,12 +91,7 @@ TEST_F(GlSoundProgram, AnEmptySoundNameAndNoAmbientSetsLeaveTheProgramRunning) {
 // The demo level names its ambient set, which the test module's client half loads from the
 // demo base's "sound/sound.txt" and plays around the player, after a sound restart too.
 TEST_F(GlSoundProgram, TheDemoLevelPlaysItsAmbientSet) {
-  ASSERT_EQ(RunProgram({HALVEX_DEMO_BASE, tree.Path("base")}).status, 0);
-  tree.Mkdir("Halvex");
-  std::error_code ec;
-  std::filesystem::copy_file(std::string(HALVEX_GAME_MODULE_DIR) + "/full/vdgameppc.so",
-                             tree.Path("Halvex/vdgameppc.so"), ec);
-  ASSERT_FALSE(ec) << ec.message();
+  ASSERT_EQ(LayOutDemoBase(tree.Root(), HALVEX_DEMO_BASE, HALVEX_GAME_MODULE_DIR), "");
   Play({"+wait", "100", "+map", "demo", "+wait", "200", "+clientinfo", "+snd_restart", "+wait", "40",
         "+soundlist"});
   EXPECT_NE(result.out.find("state: 7"), std::string::npos) << result.out;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 
 RunResult RunProgram(const std::vector<std::string>& args) {
   return RunningProgram(args).Finish(-1);
@@ -97,4 +98,15 @@ RunResult RunningProgram::Finish(double seconds) {
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   r.out = out_;
   return r;
+}
+
+std::string LayOutDemoBase(const std::string& root, const std::string& generator,
+                           const std::string& moduleDir) {
+  const RunResult written = RunProgram({generator, root + "/base"});
+  if (written.status != 0) return "the demo base's generator failed: " + written.out;
+  std::error_code ec;
+  std::filesystem::create_directories(root + "/Halvex", ec);
+  std::filesystem::copy_file(moduleDir + "/full/vdgameppc.so", root + "/Halvex/vdgameppc.so",
+                             std::filesystem::copy_options::overwrite_existing, ec);
+  return ec ? "the test game module could not be copied: " + ec.message() : "";
 }

@@ -14,6 +14,12 @@ struct RunResult {
 // Runs args[0] with the arguments, in this process's environment, and waits for it.
 RunResult RunProgram(const std::vector<std::string>& args);
 
+// The demo's base laid out below root as scripts/demo.sh lays it out: what the generator
+// program writes in "base", the test game module from the modules' folder in "Halvex".
+// Returns what went wrong, or an empty text when both are there.
+std::string LayOutDemoBase(const std::string& root, const std::string& generator,
+                           const std::string& moduleDir);
+
 // A program running beside the test, its output read as it comes, so the test can act on
 // what the program has done so far.
 class RunningProgram {
