@@ -9,8 +9,6 @@
 
 #include "renderer/tr_model.h"
 #include "renderer/tr_world.h"
-#include "support/console_state.h"
-#include "support/fake_gl.h"
 #include "support/fake_refimport.h"
 #include "support/shader_builder.h"
 
@@ -57,16 +55,6 @@ void LoadOne(const uint8_t* data, size_t size) {
 
 drawSurf_t drawSurfs[MAX_DRAWSURFS];
 trRefEntity_t entity;
-
-void StartRendererOnce() {
-  static bool started;
-  if (started) return;
-  started = true;
-  StartQuietConsoleOnce();
-  R_SetGLDispatch(fakegl::Table());
-  ri = fakeri::Table();
-  R_Register();
-}
 
 // The eye at the origin looking down +x.
 void SetUpView() {
@@ -137,7 +125,7 @@ void DrawAtEveryLevel(qhandle_t handle) {
 }
 
 void LoadLevelSet(const uint8_t* data, size_t size) {
-  StartRendererOnce();
+  fakeri::StartRendererOnce();
   tr = trGlobals_t{};
   UseFakeShaderServices();
   fakeri::Files()["shaders/models.shader"] = "models/square\n{\n{\nmap $whiteimage\n}\n}\n";

@@ -4,8 +4,6 @@
 #include <cstdint>
 
 #include "renderer/tr_bsp.h"
-#include "support/console_state.h"
-#include "support/fake_gl.h"
 #include "support/fake_refimport.h"
 #include "support/shader_builder.h"
 
@@ -13,16 +11,6 @@ namespace {
 
 trRefEntity_t worldEntity;
 drawSurf_t drawSurfs[MAX_DRAWSURFS];
-
-void StartOnce() {
-  static bool started;
-  if (started) return;
-  started = true;
-  StartQuietConsoleOnce();
-  R_SetGLDispatch(fakegl::Table());
-  ri = fakeri::Table();
-  R_Register();
-}
 
 void Walk() {
   const vec3_t eyes[] = {{0, 0, 64}, {-300, 200, 10}, {1e6f, 0, -1e6f}};
@@ -57,7 +45,7 @@ void Walk() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 22)) return 0;
-  StartOnce();
+  fakeri::StartRendererOnce();
   tr = trGlobals_t{};
   UseFakeShaderServices();
   // The registry needs a script to start; this one gives the seeds' fog its parameters.

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "core/core.h"
+#include "renderer/tr_local.h"
+#include "support/console_state.h"
+#include "support/fake_gl.h"
 
 namespace fakeri {
 namespace {
@@ -320,6 +323,16 @@ std::map<std::string, std::string>& Files() { return files; }
 int StoredBlocks(const char* name) {
   auto it = stored.find(name);
   return it == stored.end() ? 0 : static_cast<int>(it->second.size());
+}
+
+void StartRendererOnce() {
+  static bool started;
+  if (started) return;
+  started = true;
+  StartQuietConsoleOnce();
+  R_SetGLDispatch(fakegl::Table());
+  ri = Table();
+  R_Register();
 }
 
 }  // namespace fakeri

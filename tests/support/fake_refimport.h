@@ -19,6 +19,9 @@ namespace fakeri {
 
 // The import table over the fake services; Reset empties them.
 rendererImport_t Table();
+// Once a process: a quiet console, the renderer on the fake GL and these services, and its
+// variables registered; for programs (fuzz targets) that drive the renderer without a window.
+void StartRendererOnce();
 void Reset();
 
 // Everything printed through the table at a level since the last Reset.
