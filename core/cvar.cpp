@@ -68,17 +68,9 @@ const char* CheckName(const char* name) {
   return "BADNAME";
 }
 
-// atoi with out-of-range values clamped instead of undefined.
-int ToInteger(const char* s) {
-  const long v = strtol(s, nullptr, 10);
-  if (v > INT_MAX) return INT_MAX;
-  if (v < INT_MIN) return INT_MIN;
-  return static_cast<int>(v);
-}
-
 void SetValueFields(cvar_t* var) {
   var->value = static_cast<float>(atof(var->string));
-  var->integer = ToInteger(var->string);
+  var->integer = Y_atoiClamped(var->string);
 }
 
 // "%d" when wanted and the number fits an int, else a decimal form that needs no conversion.

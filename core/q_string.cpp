@@ -188,6 +188,21 @@ int Y_isanumber(const char* s) {
   return *end == '\0';
 }
 
+int Y_atoiClamped(const char* s) {
+  if (!s) return 0;
+  const long long v = std::strtoll(s, nullptr, 10);
+  if (v > INT_MAX) return INT_MAX;
+  if (v < INT_MIN) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+float Y_atofFinite(const char* s, float fallback) {
+  if (!s) return fallback;
+  const double d = std::strtod(s, nullptr);
+  if (!std::isfinite(d) || std::fabs(d) > 3.4028234663852886e38) return fallback;
+  return static_cast<float>(d);
+}
+
 int Y_isintegral(float f) {
   // A value outside the int range has no defined conversion; none of those is taken as integral.
   if (!(f >= -2147483648.0f && f < 2147483648.0f)) return 0;
