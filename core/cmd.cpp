@@ -155,10 +155,18 @@ void Cmd_Vstr_f() {
 
 void Cmd_Echo_f() { Com_Printf("%s\n", Cmd_Args()); }
 
+// Nothing typed or bound runs while the buffer waits, "quit" included, so a wait is held to
+// some seconds of frames.
+constexpr int kMaxWait = 1000;
+
 void Cmd_Wait_f() {
   if (Cmd_Argc() == 2) {
-    cmd_wait = atoi(Cmd_Argv(1));
+    cmd_wait = Y_atoiClamped(Cmd_Argv(1));
     if (cmd_wait < 0) cmd_wait = 1;
+    if (cmd_wait > kMaxWait) {
+      Com_Printf("wait: %s is more than %d, waiting %d\n", Cmd_Argv(1), kMaxWait, kMaxWait);
+      cmd_wait = kMaxWait;
+    }
   } else {
     cmd_wait = 1;
   }

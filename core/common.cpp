@@ -1,5 +1,6 @@
 // Start-up, the frame loop, the command line, configuration writing and quit. Leans on
 // the command buffer, variables, file system and error handling of the rest of the core.
+#include <algorithm>
 #include <cmath>
 
 #include "client/client.h"
@@ -468,9 +469,11 @@ void Com_Freeze_f() {
     Com_Printf("freeze <seconds>\n");
     return;
   }
-  float s = static_cast<float>(atof(Cmd_Argv(1)));
+  // The program answers nothing while frozen, not even quit: a minute at most, and no time
+  // at all for what is not a number.
+  const double asked = atof(Cmd_Argv(1));
+  const double s = asked > 0 ? std::min(asked, 60.0) : 0.0;
   const int start = Com_Milliseconds();
-  // Written so that a value that is not a number ends the wait at once.
   while (static_cast<unsigned>(Sys_MsecBetween(start, Com_Milliseconds())) * 0.001 <= s) {
   }
 }

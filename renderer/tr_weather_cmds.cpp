@@ -86,7 +86,7 @@ void Snow(const char**) {
 }
 
 void SpaceDust(const char** text) {
-  const int count = std::atoi(COM_ParseExt(text, qfalse));
+  const int count = Y_atoiClamped(COM_ParseExt(text, qfalse));
   // The count comes straight from the command line: an array of it must be sane.
   if (count <= 0 || count > MAX_CLOUD_PARTICLES) {
     Com_Printf("^3WARNING: spacedust needs a particle count from 1 to %d, not %d\n", MAX_CLOUD_PARTICLES, count);

@@ -174,6 +174,36 @@ TEST_F(CmdTest, WaitDelaysTheRestToLaterExecutes) {
   }
 }
 
+// A count past int's edges, or merely huge, must neither wrap to a wait without end nor to a
+// negative one; small counts stay exact.
+TEST_F(CmdTest, WaitCountsAreHeldToABoundedWait) {
+  const struct {
+    const char* line;
+    int calls;  // further executes before the rest runs
+  } cases[] = {
+      {"wait -2147483649", 1}, {"wait -2147483648", 1}, {"wait 0", 0},
+      {"wait 999", 999},       {"wait 1000", 1000},     {"wait 1001", 1000},
+      {"wait 2147483647", 1000}, {"wait 2147483648", 1000}, {"wait 4294967297", 1000},
+      {"wait 99999999999999999999", 1000},
+  };
+  for (const auto& c : cases) {
+    g_log.clear();
+    Cbuf_AddText((std::string("rec a;") + c.line + ";rec b").c_str());
+    Cbuf_Execute();
+    int calls = 0;
+    while (g_log.size() < 2 && calls < 5000) {
+      Cbuf_Execute();
+      calls++;
+    }
+    EXPECT_EQ(g_log, (Strings{"a", "b"})) << c.line;
+    // With no wait at all the rest runs in the first call.
+    EXPECT_EQ(calls, c.calls) << c.line;
+  }
+  Sys_TakeCapturedOutput();
+  Cmd_ExecuteString("wait 5000");
+  EXPECT_EQ(Sys_TakeCapturedOutput(), "wait: 5000 is more than 1000, waiting 1000\n");
+}
+
 TEST_F(CmdTest, OverflowLeavesTheBufferAsItWas) {
   const std::string big(131000, ' ');
   Cbuf_AddText(big.c_str());

@@ -200,6 +200,16 @@ TEST(ComStartupDeathTest, CoreCommandsAndTheSpeedsLog) {
         Cmd_ExecuteString("freeze 0.05");
         CHILD_CHECK(Sys_MsecBetween(before, Sys_Milliseconds()) > 50);
         CHILD_CHECK(Com_PushedEventCount() == 1);
+        // A huge or non-finite time still ends: a minute at most, at once for nan.
+        for (const char* line : {"freeze 1e30", "freeze 1e39", "freeze inf", "freeze 2147483649"}) {
+          before = Sys_Milliseconds();
+          Cmd_ExecuteString(line);
+          const int spent = Sys_MsecBetween(before, Sys_Milliseconds());
+          CHILD_CHECK(spent >= 60000 && spent < 61000);
+        }
+        before = Sys_Milliseconds();
+        Cmd_ExecuteString("freeze nan");
+        CHILD_CHECK(Sys_MsecBetween(before, Sys_Milliseconds()) < 50);
 
         Cvar_Set("com_speeds", "1");
         Cvar_Set("speedslog", "2");

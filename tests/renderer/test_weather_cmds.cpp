@@ -117,6 +117,9 @@ TEST_F(WeatherCommands, LinesLeaveCloudsWindAndZones) {
       {{"spacedust 2000000000"}, 0, 0, 0, 0,
        "WARNING: spacedust needs a particle count from 1 to 10000, not 2000000000\n"},
       {{"spacedust"}, 0, 0, 0, 0, "WARNING: spacedust needs a particle count from 1 to 10000, not 0\n"},
+      // Past int's edge a count is not taken modulo 2^32 (that would be 100 here).
+      {{"spacedust 4294967396"}, 0, 0, 0, 0,
+       "WARNING: spacedust needs a particle count from 1 to 10000, not 2147483647\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines.back());
