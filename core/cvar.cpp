@@ -30,6 +30,11 @@ cvar_t* hashTable[CVAR_HASH_SIZE];
 int cvar_firstFree;  // every record below it is in use
 char* lastMemPool;
 int memPoolSize;
+// Variables the menus or the client game hold a copy of: such a copy has room for fewer than
+// MAX_CVAR_VALUE_STRING characters, so these variables never take a longer value.
+bool mirrored[MAX_CVARS];
+
+bool TooLongForMirror(const char* value) { return strlen(value) >= MAX_CVAR_VALUE_STRING; }
 
 int HashName(const char* name) {
   // Unsigned sums keep long names defined; the low 9 bits are those of the signed sum.
@@ -186,6 +191,7 @@ void Cvar_Init() {
   cvar_modifiedFlags = 0;
   lastMemPool = nullptr;
   memPoolSize = 0;
+  memset(mirrored, 0, sizeof(mirrored));
   cvar_cheats = Cvar_Get("helpUsTarsk", "0", CVAR_SYSTEMINFO);
   Cvar_AddCommands();
 }
@@ -267,6 +273,11 @@ cvar_t* Cvar_Set2(const char* var_name, const char* value, qboolean force) {
   }
   if (!value) value = var->resetString;
   if (var->validate) value = Validate(var, value, true);
+  if (mirrored[var - cvar_indexes] && TooLongForMirror(value)) {
+    Com_Printf("%s cannot hold %u characters (at most %d), it stays \"%s\"\n", var_name,
+               static_cast<unsigned>(strlen(value)), MAX_CVAR_VALUE_STRING - 1, var->string);
+    return var;
+  }
 
   if ((var->flags & CVAR_LATCH) && var->latchedString) {
     if (!strcmp(value, var->string)) {
@@ -399,6 +410,15 @@ void Cvar_Register(vmCvar_t* vmCvar, const char* varName, const char* defaultVal
   }
   cvar_t* cv = Cvar_Get(varName, defaultValue, flags | CVAR_VM_CREATED);
   if (!vmCvar || !cv) return;
+  mirrored[cv - cvar_indexes] = true;
+  // A value set before the registration, from a configuration file say, may be too long for
+  // the copy: the default takes its place rather than a drop at every registration.
+  if (TooLongForMirror(cv->string)) {
+    const char* fallback = TooLongForMirror(cv->resetString) ? "" : cv->resetString;
+    Com_Printf("%s cannot hold its %u characters (at most %d), it takes \"%s\"\n", cv->name,
+               static_cast<unsigned>(strlen(cv->string)), MAX_CVAR_VALUE_STRING - 1, fallback);
+    Cvar_Set2(cv->name, fallback, qtrue);
+  }
   vmCvar->handle = static_cast<int>(cv - cvar_indexes);
   vmCvar->modificationCount = -1;
   Cvar_Update(vmCvar);
@@ -445,6 +465,7 @@ cvar_t* Cvar_Unset(cvar_t* cv) {
 
   if (cv == cvar_cheats) cvar_cheats = nullptr;
   const int index = static_cast<int>(cv - cvar_indexes);
+  mirrored[index] = false;
   memset(cv, 0, sizeof(*cv));
   if (index < cvar_firstFree) cvar_firstFree = index;
   return next;

@@ -376,13 +376,68 @@ TEST_F(CvarTest, MirrorsFollowByHandle) {
   EXPECT_STREQ(m.string, "6.5");
   EXPECT_FLOAT_EQ(m.value, 6.5f);
 
-  Cvar_Set("ui_x", std::string(256, 'z').c_str());
-  EXPECT_EQ(CatchComError([&] { Cvar_Update(&m); }), ERR_DROP);
   vmCvar_t bad{};
   bad.handle = -1;
   EXPECT_EQ(CatchComError([&] { Cvar_Update(&bad); }), ERR_DROP);
   bad.handle = cvar_numIndexes;
   EXPECT_EQ(CatchComError([&] { Cvar_Update(&bad); }), ERR_DROP);
+}
+
+// A copy held by the menus or the client game has room for 255 characters: a longer value
+// would drop at every refresh and be archived, so it is refused whichever way it comes.
+TEST_F(CvarTest, MirroredVariablesRefuseValuesTheirCopyCannotHold) {
+  const std::string fits(255, 'f'), tooLong(256, 'z'), veryLong(300, 'v');
+  vmCvar_t m{};
+  Cvar_Register(&m, "ui_x", "5", CVAR_ARCHIVE);
+  vmCvar_t latched{};
+  Cvar_Register(&latched, "ui_latched", "1", CVAR_LATCH);
+  Cvar_Set("ui_x", fits.c_str());
+  EXPECT_EQ(CatchComError([&] { Cvar_Update(&m); }), -1);
+  EXPECT_EQ(m.string, fits);
+
+  const std::string refused = "ui_x cannot hold 256 characters (at most 255), it stays \"" + fits + "\"\n";
+  EXPECT_EQ(Run(("set ui_x " + tooLong).c_str()), refused);
+  EXPECT_EQ(Run(("seta ui_x " + tooLong).c_str()), refused);
+  EXPECT_EQ(Run(("ui_x " + tooLong).c_str()), refused);
+  Sys_TakeCapturedOutput();
+  Cvar_Set("ui_x", veryLong.c_str());
+  EXPECT_NE(Sys_TakeCapturedOutput().find("cannot hold 300 characters"), std::string::npos);
+  EXPECT_EQ(Str("ui_x"), fits);
+  EXPECT_EQ(CatchComError([&] { Cvar_Update(&m); }), -1);
+  EXPECT_EQ(m.string, fits);
+  // Nor is it kept back for the next start.
+  Run(("set ui_latched " + veryLong).c_str());
+  EXPECT_EQ(cvar_indexes[latched.handle].latchedString, nullptr);
+
+  // A variable no copy is made of still holds a long value.
+  Cvar_Set("plain", veryLong.c_str());
+  EXPECT_EQ(Str("plain"), veryLong);
+}
+
+// A configuration read before the menus start may hold a value too long for their copy: the
+// registration falls back to the default instead of dropping, and so never stops a start.
+TEST_F(CvarTest, RegistrationOfATooLongValueTakesTheDefault) {
+  const std::string veryLong(300, 'v');
+  Run(("seta ui_menuFiles " + veryLong).c_str());
+  ASSERT_EQ(Str("ui_menuFiles"), veryLong);
+  vmCvar_t m{};
+  Sys_TakeCapturedOutput();
+  EXPECT_EQ(CatchComError([&] { Cvar_Register(&m, "ui_menuFiles", "ui/menus.txt", CVAR_ARCHIVE); }), -1);
+  EXPECT_EQ(Sys_TakeCapturedOutput(),
+            "ui_menuFiles cannot hold its 300 characters (at most 255), it takes \"ui/menus.txt\"\n");
+  EXPECT_STREQ(m.string, "ui/menus.txt");
+  EXPECT_EQ(Str("ui_menuFiles"), "ui/menus.txt");
+  EXPECT_TRUE(Cvar_Flags("ui_menuFiles") & CVAR_ARCHIVE);
+  // A second registration, as a restart of the menus makes, finds nothing to refuse.
+  vmCvar_t again{};
+  EXPECT_EQ(CatchComError([&] { Cvar_Register(&again, "ui_menuFiles", "ui/menus.txt", CVAR_ARCHIVE); }), -1);
+  EXPECT_STREQ(again.string, "ui/menus.txt");
+
+  // A default that is itself too long leaves the variable empty.
+  Cvar_Set("ui_odd", veryLong.c_str());
+  vmCvar_t odd{};
+  EXPECT_EQ(CatchComError([&] { Cvar_Register(&odd, "ui_odd", veryLong.c_str(), 0); }), -1);
+  EXPECT_STREQ(odd.string, "");
 }
 
 TEST_F(CvarTest, InfoStringsHoldFlaggedVariables) {
