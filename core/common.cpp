@@ -225,6 +225,12 @@ void Com_Init(char* commandLine) {
     com_buildScript = Cvar_Get("com_buildScript", "0", 0);
     Cvar_Get("com_affinity", "1", CVAR_ARCHIVE);
     com_bootlogo = Cvar_Get("com_bootlogo", "1", CVAR_ARCHIVE);
+    // Every value in these ranges means what it did: above 1000 frames a second none waits,
+    // below 1 ms a fixed time gives 1 ms, and past 100 a time scale already meets the frame's
+    // clamp. The film clock scales the milliseconds too, so the scale is never negative.
+    Cvar_CheckRange(com_maxfps, 0, 10000, qtrue);
+    Cvar_CheckRange(com_timescale, 0, 100, qfalse);
+    Cvar_CheckRange(com_fixedtime, -1000, 1000, qtrue);
 
     if (com_developer->integer) {
       Cmd_AddCommand("error", Com_Error_f);

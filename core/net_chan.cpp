@@ -40,6 +40,8 @@ void Netchan_Init(int port) {
   showpackets = Cvar_Get("showpackets", "0", 0);
   showdrop = Cvar_Get("showdrop", "0", 0);
   net_yport = Cvar_Get("net_yport", va("%i", port & 0xffff), CVAR_INIT);
+  // Packets carry it in 16 bits.
+  Cvar_CheckRange(net_yport, 0, 0xffff, qtrue);
 }
 
 void Netchan_Shutdown() { NET_FreeLoopbacks(); }

@@ -25,7 +25,8 @@ float Item_Slider_ThumbPosition(itemDef_t* item) {
   // An empty or reversed range has nowhere to put the thumb but the start.
   if (!(range > 0)) return base;
   float value = DC->getCvarValue(item->cvar);
-  if (value < edit->minVal) value = edit->minVal;
+  // A variable may hold "nan": that, too, puts the thumb at the start.
+  if (!(value >= edit->minVal)) value = edit->minVal;
   else if (value > edit->maxVal) value = edit->maxVal;
   return base + (value - edit->minVal) / range * SLIDER_WIDTH;
 }

@@ -127,8 +127,9 @@ bool OpenContext() {
 }
 
 bool OpenDisplay() {
-  Cvar_Get("vid_xpos", "3", CVAR_ARCHIVE);
-  Cvar_Get("vid_ypos", "22", CVAR_ARCHIVE);
+  // The window system keeps positions in 16 bits.
+  Cvar_CheckRange(Cvar_Get("vid_xpos", "3", CVAR_ARCHIVE), -32768, 32767, qtrue);
+  Cvar_CheckRange(Cvar_Get("vid_ypos", "22", CVAR_ARCHIVE), -32768, 32767, qtrue);
   int mode = Cvar_VariableIntegerValue("r_mode");
   bool fullscreen = Cvar_VariableIntegerValue("r_fullscreen") != 0;
 

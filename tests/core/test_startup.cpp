@@ -159,6 +159,50 @@ TEST(ComStartupDeathTest, SafeModeSkipsUserConfigsAndKeepsCommandLineValues) {
       ::testing::ExitedWithCode(0), "--- Common Initialization Complete ---");
 }
 
+// The core's variables that the frame computes with keep to their ranges whatever is set, a
+// configuration's hostile value included, and frames run on them.
+void SetHostileValuesAndRunFrames(const std::string& commandLine) {
+  PrepareChild();
+  Com_InitZoneMemory();
+  std::string line = commandLine;
+  Com_Init(line.data());
+  CHILD_CHECK(Cvar_VariableIntegerValue("com_maxfps") == 0);
+  CHILD_CHECK(Cvar_VariableValue("timescale") == 100.0f);
+  const struct {
+    const char* name;
+    float min, max;
+  } vars[] = {
+      {"com_maxfps", 0, 10000}, {"timescale", 0, 100}, {"fixedtime", -1000, 1000}, {"net_yport", 0, 65535},
+  };
+  const char* hostile[] = {"2147483648", "-2147483649", "4294967296", "1e39", "-1e39", "nan",
+                           "inf",        "-inf",        "0.5",        "-0.5", "text"};
+  for (const auto& v : vars) {
+    for (const char* value : hostile) {
+      Cvar_Set(v.name, value);
+      const float got = Cvar_VariableValue(v.name);
+      if (!(got >= v.min && got <= v.max)) {
+        fprintf(stderr, "%s %s gives %s\n", v.name, value, Cvar_VariableString(v.name));
+        childFailures++;
+      }
+      const int frames = com_frameNumber;
+      Com_Frame();
+      CHILD_CHECK(com_frameNumber == frames + 1);
+      float fraction;
+      const int msec = Com_ModifyMsec(15, &fraction);
+      CHILD_CHECK(msec >= 1 && msec <= 200 && fraction >= 0 && fraction < 1);
+      CHILD_CHECK(Com_MinFrameMsec() >= 0 && Com_MinFrameMsec() <= 1000);
+    }
+    Cvar_Set(v.name, nullptr);
+  }
+  QuitUnlessFailed();
+}
+
+TEST(ComStartupDeathTest, HostileValuesOfTheCoresVariablesAreHeldToTheirRanges) {
+  Fixture f("");
+  f.tree.Write("base/default.cfg", "seta com_maxfps -2147483649\nset timescale 1e39\n");
+  EXPECT_EXIT(SetHostileValuesAndRunFrames(f.commandLine), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(ComStartupDeathTest, DropErrorDuringStartUpEndsTheProgram) {
   Fixture f("");
   f.tree.Write("base/default.cfg", "t_drop\n");

@@ -345,7 +345,8 @@ TEST_F(Slider, ThumbFollowsTheClampedValueAndClicksSetItWithinTheRange) {
   const struct {
     const char* value;
     float thumb;
-  } thumbs[] = {{"5", 196}, {"0", 132}, {"10", 260}, {"-3", 132}, {"99", 260}};
+  } thumbs[] = {{"5", 196}, {"0", 132},   {"10", 260},  {"-3", 132},
+                {"99", 260}, {"nan", 132}, {"inf", 260}, {"-inf", 132}, {"1e39", 260}};
   for (const auto& t : thumbs) {
     fake.cvars["vol"] = t.value;
     EXPECT_FLOAT_EQ(Item_Slider_ThumbPosition(item), t.thumb) << t.value;

@@ -104,6 +104,31 @@ TEST_F(GlWindow, WindowOpensAtTheSavedPosition) {
   EXPECT_EQ(y, 60);
 }
 
+// The saved position is archived and set from the console: a value past what the window
+// system holds in 16 bits is held to that range and the window still opens.
+TEST_F(GlWindow, HostileSavedPositionsAreHeldToTheWindowSystemsRange) {
+  const struct {
+    const char *x, *y;
+    int wantX, wantY;
+  } cases[] = {
+      {"2147483648", "-2147483649", 32767, -32768},
+      {"1e39", "-1e39", 32767, -32768},
+      {"nan", "inf", 3, 22},
+      {"40000", "-40000", 32767, -32768},
+  };
+  Init();  // registers the position with its defaults
+  GLimp_Shutdown();
+  for (const auto& c : cases) {
+    Cvar_Set("vid_xpos", c.x);
+    Cvar_Set("vid_ypos", c.y);
+    Init();
+    EXPECT_EQ(Cvar_VariableIntegerValue("vid_xpos"), c.wantX) << c.x;
+    EXPECT_EQ(Cvar_VariableIntegerValue("vid_ypos"), c.wantY) << c.y;
+    EXPECT_NE(SDL_GL_GetCurrentWindow(), nullptr) << c.x << " " << c.y;
+    GLimp_Shutdown();
+  }
+}
+
 TEST_F(GlWindow, EndFrameClearsTheSwapIntervalFlagAndPresents) {
   cvar_t* swap = Cvar_Get("r_swapInterval", "0", 0);
   Init();
