@@ -129,6 +129,8 @@ int Com_EventLoop() {
           break;
         }
         memcpy(&evFrom, ev.evPtr, sizeof(netadr_t));
+        // The rest of the engine knows only the two types; any other is no valid address.
+        if (evFrom.type != NA_LOOPBACK) evFrom.type = NA_BAD;
         memcpy(buf.data, static_cast<byte*>(ev.evPtr) + sizeof(netadr_t), len);
         buf.cursize = len;
         buf.readcount = 0;

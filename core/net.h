@@ -5,7 +5,8 @@
 #include "core/msg.h"
 
 typedef enum { NS_CLIENT = 0, NS_SERVER = 1 } netsrc_t;
-typedef enum { NA_BAD = 0, NA_LOOPBACK = 1 } netadrtype_t;
+// A fixed underlying type: an address read from an event's bytes may hold any int.
+typedef enum : int32_t { NA_BAD = 0, NA_LOOPBACK = 1 } netadrtype_t;
 
 // Passed by value and carried at the head of a packet event's data, so its layout is fixed.
 typedef struct {

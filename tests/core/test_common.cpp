@@ -320,6 +320,44 @@ TEST_F(ComEventTest, PacketsForAServerThatIsNotRunningAreTakenAndDropped) {
   Netchan_Shutdown();
 }
 
+// A packet event's address comes as raw bytes: a type that is neither known one reaches the
+// client as no valid address (no reply goes anywhere), a loopback one as the other side.
+TEST_F(ComEventTest, PacketAddressOfNoKnownTypeIsABadAddress) {
+  Netchan_Init(0);
+  Cvar_Set("developer", "1");
+  const struct {
+    int32_t type;
+    const char* printed;
+    bool replied;
+  } cases[] = {
+      {NA_LOOPBACK, "CL packet loopback: echo\n", true},
+      {NA_BAD, "CL packet bad address: echo\n", false},
+      {2, "CL packet bad address: echo\n", false},
+      {-1, "CL packet bad address: echo\n", false},
+      {static_cast<int32_t>(0x80014001u), "CL packet bad address: echo\n", false},
+  };
+  const char packet[] = "\xff\xff\xff\xff" "echo hi";
+  for (const auto& c : cases) {
+    const int length = 8 + static_cast<int>(sizeof(packet)) - 1;
+    byte* block = static_cast<byte*>(Z_Malloc(length, TAG_EVENT));
+    memset(block, 0, 8);
+    memcpy(block, &c.type, sizeof(c.type));
+    memcpy(block + 8, packet, sizeof(packet) - 1);
+    Sys_QueEvent(0, SYSEV_PACKET, 0, 0, length, block);
+
+    // The loop itself takes the reply out again (no server runs): what was written tells.
+    int readPos, writeBefore, writeAfter, used;
+    NET_LoopbackState(NS_SERVER, &readPos, &writeBefore, &used);
+    Sys_CaptureOutput(true);
+    Com_EventLoop();
+    std::string out = Sys_TakeCapturedOutput();
+    EXPECT_NE(out.find(c.printed), std::string::npos) << c.type << ": " << out;
+    NET_LoopbackState(NS_SERVER, &readPos, &writeAfter, &used);
+    EXPECT_EQ(writeAfter != writeBefore, c.replied) << c.type;
+  }
+  Netchan_Shutdown();
+}
+
 TEST(ComEventDeathTest, UnknownEventTypeIsFatal) {
   EXPECT_EXIT(
       {
