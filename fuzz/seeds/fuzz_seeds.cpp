@@ -284,6 +284,13 @@ int main(int argc, char** argv) {
       // A command line, then a console event and a packet event (type, 16-bit length, data).
       Seed(root, "com_events", "line_and_events.bin",
            Raw("+set a \"b c\" +echo one" "\x01\x05\x00" "echo" "\0" "\x05\x04\x00\x01\x02\x03\x04")) &&
+      // One event of each input kind: Escape pressed, a character, mouse motion, an axis.
+      Seed(root, "com_events", "input_kinds.bin",
+           Raw("\x00\x04\x00" "\x1b\x00\x01\x00" "\x01\x02\x00" "a\x00" "\x02\x04\x00" "\x10\x00\xf0\xff"
+               "\x03\x04\x00" "\x06\x00\x00\x80")) &&
+      // A connectionless packet whose address bytes name no address type.
+      Seed(root, "com_events", "packet_bad_address.bin",
+           Raw("\x05\x13\x00" "\x07\x00\x00\x00\x00\x00\x00\x00" "\xff\xff\xff\xff" "echo hi")) &&
       // Two selector bytes, then the message: bytes, a string and a line.
       Seed(root, "msg_read", "mixed.msg", Raw("\x04\x03\x07\x00\x01\x02" "hello" "\0" "line\nmore")) &&
       Seed(root, "sv_client_message", "getstatus.pkt", Raw("\0\xff\xff\xff\xff" "getstatus")) &&
