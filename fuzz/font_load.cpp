@@ -76,5 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   R_ShutdownFonts();
   fakeri::FreeAll();
+  fakeri::ForgetRecorded();
   return 0;
 }

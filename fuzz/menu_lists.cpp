@@ -7,6 +7,7 @@
 
 #include "core/cvar.h"
 #include "menus/ui_local.h"
+#include "platform/platform.h"
 #include "support/console_state.h"
 #include "support/menu_fake_engine.h"
 
@@ -34,5 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Menu_Reset();
   Init_Display(nullptr);
   FakeEngine::current = nullptr;
+  Sys_TakeCapturedOutput();
   return 0;
 }

@@ -173,5 +173,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RE_RegisterModels_DeleteAll();
   }
   fakeri::FreeAll();
+  fakeri::ForgetRecorded();
   return 0;
 }

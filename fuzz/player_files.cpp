@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "menus/ui_local.h"
+#include "platform/platform.h"
 #include "support/console_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -24,5 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (a.frameLerp == 0) __builtin_trap();
   }
   if (parseDataCount != -1) __builtin_trap();
+  Sys_TakeCapturedOutput();
   return 0;
 }

@@ -70,5 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tr = trGlobals_t{};
   s_worldData = world_t{};
   fakeri::FreeAll();
+  fakeri::ForgetRecorded();
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "menus/ui_local.h"
+#include "platform/platform.h"
 #include "support/console_state.h"
 #include "support/menu_fake_engine.h"
 
@@ -35,5 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (parseDataCount != -1) __builtin_trap();
   ui = uiimport_t{};
   FakeEngine::current = nullptr;
+  Sys_TakeCapturedOutput();
   return 0;
 }

@@ -72,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ShaderEntryPtrs_Clear();
   ClearFakeShaderImages();
   fakeri::Reset();
+  fakeri::ForgetRecorded();
   tr = trGlobals_t{};
   return 0;
 }

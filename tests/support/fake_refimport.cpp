@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "platform/platform.h"
 #include "renderer/tr_local.h"
 #include "support/console_state.h"
 #include "support/fake_gl.h"
@@ -314,6 +315,12 @@ int LiveBlocks() { return static_cast<int>(blocks.size()); }
 void FreeAll() {
   for (const auto& [p, b] : blocks) std::free(p);
   blocks.clear();
+}
+
+void ForgetRecorded() {
+  printed.clear();
+  fakegl::ClearCalls();
+  Sys_TakeCapturedOutput();
 }
 
 void SetLowPhysicalMemory(bool low) { lowMemory = low; }

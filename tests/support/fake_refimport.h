@@ -32,6 +32,10 @@ int BytesUnder(memtag_t tag);
 int LiveBlocks();
 // Frees every block still held, as a renderer restart without Hunk_ClearToMark would leak it.
 void FreeAll();
+// Forgets what a run recorded: the prints through the table, the fake GL's calls and uploads
+// and the platform's captured output. A fuzz target calls it after each run, or a campaign
+// keeps every run's record.
+void ForgetRecorded();
 
 void SetLowPhysicalMemory(bool low);
 void AdvanceMilliseconds(int msec);
