@@ -24,21 +24,9 @@ entityState_t* Ring(int* count) {
 byte gamestate[256];
 int gamestateSize;
 
-// The system info makes a variable of every pair, as it should for the local server; over
-// a long run hostile inputs would fill the registry, so the client starts afresh well before.
-void StartClient() {
-  Sys_CaptureOutput(true);
-  ResetConsoleState();
-  memset(&cls, 0, sizeof(cls));
-  com_cl_running = Cvar_Get("cl_running", "0", CVAR_ROM);
-  CL_Init();
-  // With "cl_running" 0 the gamestate's start of the client's users does nothing.
-  Cvar_Set2("cl_running", "0", qtrue);
-}
-
 void InitOnce() {
   static const bool done = [] {
-    StartClient();
+    StartClientWithoutUsers();
     for (int i = 0; i < RING; i++) ring[i].number = i;
     MSG_SetEntityRingSource(Ring);
 
@@ -71,7 +59,9 @@ void Parse(byte* data, int size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > MAX_MSGLEN) return 0;
   InitOnce();
-  if (cvar_numIndexes > MAX_CVARS / 2) StartClient();
+  // The system info makes a variable of every pair, as it should for the local server; over
+  // a long run hostile inputs would fill the registry, so the client starts afresh well before.
+  if (cvar_numIndexes > MAX_CVARS / 2) StartClientWithoutUsers();
   try {
     cls.state = CONN_CONNECTED;
     Parse(gamestate, gamestateSize);

@@ -1,5 +1,7 @@
 // Fuzzes the event loop with events made from the input bytes, each carrying values of the
-// kind the platform layer hands over, and the command-line split.
+// kind the platform layer hands over, and the command-line split. The client is started, as
+// it is before the platform delivers any event, but none of its users (renderer, sound,
+// menus, client game) is.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "core/cvar.h"
 #include "platform/platform.h"
 #include "shared/q_keycodes.h"
+#include "support/console_state.h"
 
 namespace {
 
@@ -54,11 +57,7 @@ void Queue(sysEventType_t type, const uint8_t* p, int length) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool started = [] {
-    Sys_CaptureOutput(true);
-    Com_InitZoneMemory();
-    Cvar_Init();
-    Cbuf_Init();
-    Cmd_Init();
+    StartClientWithoutUsers();
     return true;
   }();
   (void)started;

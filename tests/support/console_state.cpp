@@ -2,6 +2,8 @@
 // catching what a piece of code prints.
 #include "support/console_state.h"
 
+#include <cstring>
+
 #include "client/cl_local.h"
 #include "core/common.h"
 #include "core/core.h"
@@ -60,6 +62,15 @@ void StartQuietConsoleOnce() {
     return true;
   }();
   (void)done;
+}
+
+void StartClientWithoutUsers() {
+  Sys_CaptureOutput(true);
+  ResetConsoleState();
+  memset(&cls, 0, sizeof(cls));
+  com_cl_running = Cvar_Get("cl_running", "0", CVAR_ROM);
+  CL_Init();
+  Cvar_Set2("cl_running", "0", qtrue);
 }
 
 std::string CapturePrints(const std::function<void()>& fn) {

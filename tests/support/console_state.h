@@ -17,6 +17,10 @@
 void ResetConsoleState();
 // Once per process: output captured (so a fuzz run prints nothing) and a fresh console.
 void StartQuietConsoleOnce();
+// Output captured, a fresh console and the client started with "cl_running" 0, so that what
+// reaches the client starts none of its users (renderer, sound, menus, client game): for the
+// fuzz targets that drive the client without a display.
+void StartClientWithoutUsers();
 
 // Runs fn with the platform's output captured and returns what it printed.
 std::string CapturePrints(const std::function<void()>& fn);
