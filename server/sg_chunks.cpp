@@ -82,7 +82,8 @@ int ReadChunk(unsigned int chid, void* buffer, int length, void** allocation, bo
       SeekBack(got);
       return 0;
     }
-    return Fail(nullptr, va("Error during loading chunk %s", SG_GetChidText(chid)));
+    // A part of a header names no chunk: the file was cut.
+    return Fail(nullptr, "Savegame file ends early");
   }
   const unsigned int loadedId = header[0];
   const int32_t storedLength = static_cast<int32_t>(header[1]);
@@ -280,11 +281,12 @@ int SG_Open(const char* name) {
 int SG_VerifyChunks() {
   const int64_t start = sgFileLength - sgReadRemaining;
   while (sgReadRemaining > 0) {
-    uint32_t id = 0;
-    const int got = ReadBytes(&id, sizeof(id));
+    // Only a header read whole names a chunk; a part of one is the end of a cut file.
+    uint32_t header[2] = {0, 0};
+    const int got = ReadBytes(header, sizeof(header));
     SeekBack(got);
-    if (got != static_cast<int>(sizeof(id)))
-      return Fail(nullptr, va("Error during loading chunk %s", SG_GetChidText(id)));
+    if (got != static_cast<int>(sizeof(header))) return Fail(nullptr, "Savegame file ends early");
+    const uint32_t id = header[0];
     void* block = nullptr;
     const int64_t before = sgReadRemaining;
     const int n = SG_Read(id, nullptr, 0, &block);

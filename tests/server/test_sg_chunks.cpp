@@ -257,7 +257,7 @@ TEST_F(SgChunkTest, CorruptSavesGiveTheirErrors) {
     std::string error;
   } cases[] = {
       {"truncated in a chunk's data", good.substr(0, comm + 30), "Error during loading chunk COMM"},
-      {"truncated in a chunk's header", good.substr(0, comm + 6), "Error during loading chunk COMM"},
+      {"truncated in a chunk's header", good.substr(0, comm + 6), "Savegame file ends early"},
       {"truncated before the checksum", good.substr(0, good.size() - 2), "Error during loading chunk CVAR"},
       {"a flipped byte", flipped, "Failed checksum check for chunk"},
       {"a chunk out of order", outOfOrder,

@@ -272,4 +272,52 @@ TEST_F(SgSaveTest, ACorruptSaveChangesNothing) {
   EXPECT_EQ(sv.time, 4321);
 }
 
+
+// A save cut anywhere is refused; a chunk is named only when the cut left its header whole,
+// else the message says the file ends early.
+TEST_F(SgSaveTest, ASaveCutAnywhereNamesOnlyAWholeChunkHeader) {
+  Cvar_Get("g_saved", "value", CVAR_SAVEGAME);
+  ASSERT_EQ(SG_WriteSavegame("whole", 0), 1);
+  const std::string whole = tree.Read(SaveFile("whole"));
+  // Each chunk's start, its id's text and where its header (id and length) ends.
+  struct Span {
+    size_t start, headerEnd, end;
+    std::string id;
+  };
+  std::vector<Span> spans;
+  auto word = [&](size_t at) {
+    int32_t v;
+    memcpy(&v, whole.data() + at, 4);
+    return v;
+  };
+  for (size_t at = 0; at < whole.size();) {
+    const uint32_t id = static_cast<uint32_t>(word(at));
+    const int32_t length = word(at + 4);
+    const size_t data = length < 0 ? static_cast<size_t>(word(at + 8)) + 12 : static_cast<size_t>(length) + 8;
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) text.push_back(static_cast<char>(id >> shift));
+    spans.push_back({at, at + 8, at + data + 4, text});
+    at += data + 4;
+  }
+  ASSERT_EQ(spans.back().end, whole.size());
+  ASSERT_GT(spans.size(), 10u);
+  bool sawPacked = false;
+  for (const Span& span : spans) sawPacked = sawPacked || word(span.start + 4) < 0;
+  EXPECT_TRUE(sawPacked) << "packed chunks are cut too";
+
+  for (const Span& span : spans) {
+    for (size_t cut = span.start; cut < span.end; cut++) {
+      tree.Write(SaveFile("cut"), whole.substr(0, cut));
+      const std::string expected = cut < span.headerEnd ? "Savegame file ends early"
+                                                        : "Error during loading chunk " + span.id;
+      EXPECT_EQ(SG_ReadSavegame("cut"), 0) << cut;
+      const std::string out = Sys_TakeCapturedOutput();
+      ASSERT_NE(out.find(expected + "\nMENUS_FAILED_TO_OPEN_SAVEGAME cut\n"), std::string::npos)
+          << "cut at " << cut << " in " << span.id << ": " << out;
+    }
+  }
+  EXPECT_EQ(fhSaveGame, 0);
+  EXPECT_EQ(sv.time, 4321) << "nothing of a cut save was applied";
+}
+
 }  // namespace
