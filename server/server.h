@@ -42,6 +42,8 @@ int SG_ReadOptional(unsigned int chid, void* buffer, int length, void** allocati
 // moved to its name when complete. Results are 1 on success, 0 on failure.
 #define SG_VERSION 1
 #define SG_COMMENT_SIZE 64
+// The longest savegame name: the last loaded name is kept in a comment-sized buffer.
+#define SG_MAX_NAME_LENGTH (SG_COMMENT_SIZE - 1)
 int SG_WriteSavegame(const char* name, int automatic);
 int SG_ReadSavegame(const char* name);
 // The time stamp of the savegame (0 when it is missing, of another version or incomplete);

@@ -220,8 +220,11 @@ const char* SG_AddSavePath(const char* name) {
   if (!name || !name[0] || name[0] == '/' || name[0] == '\\' || strstr(name, "..") ||
       strstr(name, "::") || (name[0] && name[1] == ':'))
     return nullptr;
+  // A longer name would be cut somewhere on its way to the file and back, and two names
+  // could then share one file.
+  if (strlen(name) > SG_MAX_NAME_LENGTH) return nullptr;
   // The name is the caller's, often a constant: the replacement happens in our copy.
-  char clean[1024];
+  char clean[SG_MAX_NAME_LENGTH + 1];
   Y_strncpyz(clean, name, sizeof(clean));
   for (char* c = clean; *c; c++)
     if (*c == '/') *c = '_';

@@ -18,6 +18,13 @@ bool BadName(const char* name) {
 
 const char* Text(const char* key) { return SG_FillText(key, ""); }
 
+// A longer name would not be the name of the file: refused before anything is written.
+bool NameTooLong(const char* name, const char* what) {
+  if (strlen(name) <= SG_MAX_NAME_LENGTH) return false;
+  Com_Printf("^1%s name too long: at most %d characters.\n", what, SG_MAX_NAME_LENGTH);
+  return true;
+}
+
 bool PlayerAlive() {
   const client_t* cl = svs.clients;
   if (!cl || cl->frames[cl->netchan.outgoingSequence & (PACKET_BACKUP - 1)].ps.stats[0] <= 0) return false;
@@ -73,6 +80,7 @@ void SV_LoadGame_f() {
     Com_Printf("USAGE: load <filename>\n");
     return;
   }
+  if (NameTooLong(Cmd_Argv(1), "Loadgame")) return;
   char name[SG_COMMENT_SIZE];
   Y_strncpyz(name, Cmd_Argv(1), sizeof(name));
   if (BadName(name)) {
@@ -115,5 +123,6 @@ void SV_WipeGame_f() {
     Com_Printf("^1Can't wipe 'auto'\n");
     return;
   }
+  if (NameTooLong(Cmd_Argv(1), "Savegame")) return;
   SG_WipeSavegame(Cmd_Argv(1));
 }

@@ -208,12 +208,12 @@ int SG_ReadSavegame(const char* name) {
 }
 
 int SV_TryLoadTransition(const char* mapName) {
-  char name[MAX_QPATH];
-  Com_sprintf(name, sizeof(name), "hub/%s", mapName ? mapName : "");
-  Com_Printf("^5Restoring game \"%s\"...\n", name);
+  // Whole, so that a name too long for a savegame is refused rather than cut to another's.
+  const std::string name = std::string("hub/") + (mapName ? mapName : "");
+  Com_Printf("^5Restoring game \"%s\"...\n", name.c_str());
   // A damaged hub savegame is refused before anything of it is applied: the transition
   // then starts the map afresh.
-  if (!SG_ReadSavegame(name)) return 0;
+  if (!SG_ReadSavegame(name.c_str())) return 0;
   Com_Printf("^5%s.\n", SE_GetString("MENUS_DONE"));
   return 1;
 }

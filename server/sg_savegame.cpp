@@ -2,6 +2,7 @@
 // into "current" and moved to its name when complete; whether saving is allowed; test saves.
 // Leans on the chunk writer (sg_chunks.cpp), the level record and the collision model.
 #include <ctime>
+#include <string>
 
 #include "client/client.h"
 #include "core/cvar.h"
@@ -102,9 +103,15 @@ int SG_WriteSavegame(const char* name, int automatic) {
   if (!automatic && !SG_GameAllowedToSaveHere(0)) return 0;
   const char* target = SG_AddSavePath(name);
   if (!target) {
-    Com_Printf("^1Bad savegame name.\n");
+    if (name && strlen(name) > SG_MAX_NAME_LENGTH)
+      Com_Printf("^1Savegame name too long: at most %d characters.\n", SG_MAX_NAME_LENGTH);
+    else
+      Com_Printf("^1Bad savegame name.\n");
     return 0;
   }
+  // The path buffers rotate: both paths are kept whole before anything else builds one.
+  const std::string targetPath = target;
+  const std::string currentPath = SG_AddSavePath("current");
   // One savegame file is open at a time.
   if (fhSaveGame) return 0;
   TestSaveOff testSaveOff;
@@ -114,14 +121,10 @@ int SG_WriteSavegame(const char* name, int automatic) {
   if (!Y_stricmp(name, "quick")) Com_sprintf(saveGameComment, sizeof(saveGameComment), "--> %s <--", mapName);
 
   gbSGWriteFailed = 0;
-  char currentPath[MAX_QPATH];
-  Y_strncpyz(currentPath, SG_AddSavePath("current"), sizeof(currentPath));
-  char targetPath[MAX_QPATH];
-  Y_strncpyz(targetPath, target, sizeof(targetPath));
   SG_WipeSavegame("current");
-  fhSaveGame = FS_FOpenFileWrite(currentPath);
+  fhSaveGame = FS_FOpenFileWrite(currentPath.c_str());
   if (!fhSaveGame) {
-    PrintCreateFailed(targetPath);
+    PrintCreateFailed(targetPath.c_str());
     PrintCreateFailed("current");
     SG_WipeSavegame("current");
     return 0;
@@ -156,8 +159,8 @@ int SG_WriteSavegame(const char* name, int automatic) {
     return 0;
   }
   // rename() replaces an earlier save in one step: it is never gone before the new one is in.
-  if (!FS_MoveUserGenFile(currentPath, targetPath)) {
-    Com_Printf("^1Error during savegame-rename. Check \"%s\" for write-protect or disk full!\n", targetPath);
+  if (!FS_MoveUserGenFile(currentPath.c_str(), targetPath.c_str())) {
+    Com_Printf("^1Error during savegame-rename. Check \"%s\" for write-protect or disk full!\n", targetPath.c_str());
     SG_WipeSavegame("current");
     return 0;
   }

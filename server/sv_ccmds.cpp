@@ -79,9 +79,7 @@ void SV_LoadTransition_f() {
     ~TransitionFlag() { ybLoadTransition = 0; }
   } transitionFlag;
   SV_Player_EndOfLevelSave();
-  char hub[MAX_QPATH];
-  Com_sprintf(hub, sizeof(hub), "hub/%s", SV_RunningMapName());
-  SG_WriteSavegame(hub, 0);
+  SG_WriteSavegame((std::string("hub/") + SV_RunningMapName()).c_str(), 0);
   Cvar_Set("spawntarget", target);
   if (!SV_TryLoadTransition(map)) SV_MapByName(map, RELOAD_NONE);
 }

@@ -213,7 +213,8 @@ int SG_PackRLE(const byte* in, int n, byte* out, int outSize);
 // 1 when the p packed bytes unpack to exactly n bytes, neither side overrun; else 0.
 int SG_UnpackRLE(const byte* in, int p, byte* out, int n);
 // "saves/<name>.sav" with every "/" made "_", in one of 8 rotating buffers; null for a name
-// that could leave the save directory ("..", "::", absolute forms).
+// that could leave the save directory ("..", "::", absolute forms) or is longer than
+// SG_MAX_NAME_LENGTH.
 const char* SG_AddSavePath(const char* name);
 int SG_Open(const char* name);   // opens for reading and checks "_VER"; 1 on success
 // A string-package text with its one "%s" filled in; the text is data, never a format.

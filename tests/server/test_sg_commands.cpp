@@ -1,5 +1,8 @@
 // The console commands "save", "load" and "wipe" on a running level: their refusals, what
 // they print, and "load *respawn" choosing its savegame.
+#include <filesystem>
+#include <set>
+
 #include "test_sg_fixture.h"
 
 namespace {
@@ -51,6 +54,61 @@ TEST_F(SgLevelTest, SaveWritesAndSaysSo) {
   EXPECT_STREQ(comment, "---> room");
   tree.Write(SaveFile("current") + "/keep", "x");
   EXPECT_TRUE(Has(Run("save other", SV_SaveGame_f), "MENUS_FAILED_TO_OPEN_SAVEGAME.\n"));
+}
+
+// Every name up to the longest allowed is saved, listed and loaded under itself; a longer one
+// is refused before any file is written, by each command that builds a path from it.
+TEST_F(SgLevelTest, SaveNamesAreKeptWholeOrRefused) {
+  auto nameOf = [](size_t length) {
+    std::string name;
+    for (size_t i = 0; i < length; i++) name.push_back(static_cast<char>('a' + i % 26));
+    return name;
+  };
+  for (size_t length : {1, 53, 54, 57, 58, 63}) {
+    const std::string name = nameOf(length);
+    SCOPED_TRACE(length);
+    EXPECT_TRUE(Has(Run(("save " + name).c_str(), SV_SaveGame_f), "MENUS_DONE.\n"));
+    EXPECT_TRUE(tree.Exists(SaveFile(name)));
+    EXPECT_NE(SG_GetSaveGameComment(name.c_str(), nullptr, nullptr), 0) << "as the menus' list reads it";
+    EXPECT_TRUE(Has(Run(("load " + name).c_str(), SV_LoadGame_f), "MENUS_DONE.\n"));
+    EXPECT_EQ(sLastSaveFileLoaded, name);
+    Run(("wipe " + name).c_str(), SV_WipeGame_f);
+    EXPECT_FALSE(tree.Exists(SaveFile(name)));
+  }
+
+  const std::string saves = tree.Path("homeroot/base/saves");
+  auto files = [&] {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(saves)) names.insert(e.path().filename());
+    return names;
+  };
+  Run("save kept", SV_SaveGame_f);
+  const std::set<std::string> before = files();
+  for (size_t length : {64, 65, 200}) {
+    const std::string name = nameOf(length);
+    SCOPED_TRACE(length);
+    EXPECT_EQ(Run(("save " + name).c_str(), SV_SaveGame_f), "Savegame name too long: at most 63 characters.\n");
+    EXPECT_EQ(SG_WriteSavegame(name.c_str(), 0), 0);
+    EXPECT_EQ(files(), before) << "nothing written, not even \"current\"";
+    EXPECT_EQ(Run(("load " + name).c_str(), SV_LoadGame_f), "Loadgame name too long: at most 63 characters.\n");
+    // A file of that name put there by hand: neither listed nor wiped under a cut name.
+    tree.Write(SaveFile(name), tree.Read(SaveFile("kept")));
+    EXPECT_EQ(SG_GetSaveGameComment(name.c_str(), nullptr, nullptr), 0);
+    EXPECT_EQ(Run(("wipe " + name).c_str(), SV_WipeGame_f), "Savegame name too long: at most 63 characters.\n");
+    std::filesystem::remove(tree.Path(SaveFile(name)));
+  }
+
+  // Two names alike in their first 57 characters are two savegames.
+  const std::string first = nameOf(57) + "first", second = nameOf(57) + "second";
+  SG_StoreSaveGameComment("the first");
+  Run(("save " + first).c_str(), SV_SaveGame_f);
+  SG_StoreSaveGameComment("the second");
+  Run(("save " + second).c_str(), SV_SaveGame_f);
+  char comment[SG_COMMENT_SIZE];
+  ASSERT_NE(SG_GetSaveGameComment(first.c_str(), comment, nullptr), 0);
+  EXPECT_STREQ(comment, "the first");
+  ASSERT_NE(SG_GetSaveGameComment(second.c_str(), comment, nullptr), 0);
+  EXPECT_STREQ(comment, "the second");
 }
 
 TEST_F(SgLevelTest, LoadRefusesWhatItMust) {
