@@ -26,8 +26,8 @@ bool NameTooLong(const char* name, const char* what) {
 }
 
 bool PlayerAlive() {
-  const client_t* cl = svs.clients;
-  if (!cl || cl->frames[cl->netchan.outgoingSequence & (PACKET_BACKUP - 1)].ps.stats[0] <= 0) return false;
+  const playerState_t* ps = SV_SaveCheckedPlayerState();
+  if (!ps || ps->stats[0] <= 0) return false;
   const gentity_t* player = SV_GentityNum(0);
   return player && player->client && player->client->stats[0] > 0;
 }
@@ -47,10 +47,16 @@ void SV_SaveGame_f() {
     Com_Printf("USAGE: save <filename>\n");
     return;
   }
+  // In the first frames of a level no snapshot of it has reached the frame that tells.
+  if (!SV_SaveCheckedPlayerState()) {
+    Com_Printf("^1You can't save before the level has started.\n");
+    return;
+  }
   if (!PlayerAlive()) {
     Com_Printf("^1\n%s\n", Text("SP_INGAME_CANT_SAVE_DEAD"));
     return;
   }
+  if (NameTooLong(Cmd_Argv(1), "Savegame")) return;
   char name[SG_COMMENT_SIZE];
   Y_strncpyz(name, Cmd_Argv(1), sizeof(name));
   if (!Y_stricmp(name, "current")) {

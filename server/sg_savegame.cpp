@@ -83,6 +83,14 @@ void PrintCreateFailed(const char* path) {
 
 }  // namespace
 
+const playerState_t* SV_SaveCheckedPlayerState() {
+  const client_t* cl = svs.clients;
+  if (!cl) return nullptr;
+  // The frame the next snapshot fills still holds the one sent PACKET_BACKUP messages ago.
+  const clientSnapshot_t& frame = cl->frames[cl->netchan.outgoingSequence & (PACKET_BACKUP - 1)];
+  return frame.ofThisLevel ? &frame.ps : nullptr;
+}
+
 int SG_GameAllowedToSaveHere(int flag) {
   if (!flag) {
     const cvar_t* running = Cvar_FindVar("sv_running");
@@ -90,10 +98,8 @@ int SG_GameAllowedToSaveHere(int flag) {
     if (CL_IsRunningInGameCinematic()) return 0;
     if (sv.state != SERVER_GAME) return 0;
     if (SV_RunningMapName()[0] == '_') return 0;
-    if (!svs.clients) return 0;
-    const client_t* cl = svs.clients;
-    // The frame the next snapshot fills still holds the one sent PACKET_BACKUP messages ago.
-    if (cl->frames[cl->netchan.outgoingSequence & (PACKET_BACKUP - 1)].ps.stats[0] <= 0) return 0;
+    const playerState_t* ps = SV_SaveCheckedPlayerState();
+    if (!ps || ps->stats[0] <= 0) return 0;
   }
   if (!ge || !ge->AllowSaveHere) return flag;
   return ge->AllowSaveHere(flag);

@@ -162,6 +162,8 @@ void SV_SpawnServer(const char* mapname, ForceReload_e eForceReload, qboolean bA
   client_t* cl = svs.clients;
   cl->lastPacketTime = 0;
   cl->lastConnectTime = 0;
+  // What the frames hold is of the level before; saving must not take it for this one's.
+  for (clientSnapshot_t& frame : cl->frames) frame.ofThisLevel = false;
   if (cl->state >= CLIENT_CONNECTED) {
     const char* denied = ge->ConnectClient(0, qfalse, SGJL_NOTHING);
     if (denied) {

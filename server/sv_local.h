@@ -77,6 +77,8 @@ typedef struct {
   playerState_t ps;
   int numEntities;
   int firstEntity;
+  // ps was built in the running level; a new level clears it in every frame.
+  bool ofThisLevel;
 } clientSnapshot_t;
 
 typedef struct client_s {
@@ -234,6 +236,9 @@ extern int ybSGReadIsTestOnly;
 extern char saveGameComment[SG_COMMENT_SIZE];
 extern char sLastSaveFileLoaded[SG_COMMENT_SIZE];
 // The console commands "save", "load" and "wipe".
+// The player state of the frame that saving reads (the one the next snapshot fills), or null
+// while that frame holds nothing of the running level.
+const playerState_t* SV_SaveCheckedPlayerState();
 void SV_SaveGame_f();
 void SV_LoadGame_f();
 void SV_WipeGame_f();

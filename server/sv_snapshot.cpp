@@ -93,6 +93,7 @@ void SV_BuildClientSnapshot(client_t* client, bool withEntities) {
   entityNumbers.numSnapshotEntities = 0;
 
   frame->ps = *ent->client;
+  frame->ofThisLevel = true;
   const playerState_t& ps = frame->ps;
   vec3_t org;
   if (!SV_AskCamera(CG_CAMERA_POS, org)) {

@@ -157,6 +157,32 @@ TEST_F(ConnectTest, ALevelChangeKeepsTheConnectionAndBringsANewGamestate) {
   EXPECT_NE(ModuleLog().find("map=hall"), std::string::npos);
 }
 
+// A save asked for as soon as the level is up finds no snapshot of it yet in the frame it reads:
+// the level has not started. Once it has, the save goes through, and a dead player is told so.
+TEST_F(ConnectTest, ASaveInTheFirstFramesOfALevelWaitsForItsStart) {
+  auto save = [](const char* line) {
+    Sys_TakeCapturedOutput();
+    Cmd_TokenizeString(line);
+    SV_SaveGame_f();
+    return Sys_TakeCapturedOutput();
+  };
+  EnterLevel();
+  EXPECT_EQ(save("save early"), "You can't save before the level has started.\n");
+  int frames = 0;
+  std::string out;
+  while (frames < 40 && (out = save("save early")).find("MENUS_DONE") == std::string::npos) {
+    EngineFrame();
+    frames++;
+  }
+  EXPECT_NE(out.find("MENUS_DONE"), std::string::npos) << out;
+  EXPECT_GE(frames, PACKET_BACKUP / 2) << "the frame read is the one sent a ring's length before";
+  EXPECT_TRUE(tree.Exists("homeroot/base/saves/early.sav"));
+
+  SV_GentityNum(0)->client->stats[0] = 0;
+  for (int i = 0; i < PACKET_BACKUP + 2; i++) EngineFrame();
+  EXPECT_EQ(save("save dead"), "\nSP_INGAME_CANT_SAVE_DEAD\n");
+}
+
 TEST_F(ConnectTest, ADropByTheServerEndsTheClientsGame) {
   EnterLevel();
   SV_DropClient(Client(), "was kicked");

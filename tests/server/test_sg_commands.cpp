@@ -28,6 +28,10 @@ TEST_F(SgLevelTest, SaveRefusesWhatItMust) {
          client_t* cl = svs.clients;
          cl->frames[cl->netchan.outgoingSequence & (PACKET_BACKUP - 1)].ps.stats[0] = 0;
        }, "\nSP_INGAME_CANT_SAVE_DEAD\n"},
+      {"save slot", [] {
+         client_t* cl = svs.clients;
+         cl->frames[cl->netchan.outgoingSequence & (PACKET_BACKUP - 1)].ofThisLevel = false;
+       }, "You can't save before the level has started.\n"},
       {"save slot", [] { sv.state = SERVER_LOADING; }, "You must be in a game to save.\n"},
       {"save slot", [] { Cvar_Set2("sv_running", "0", qtrue); }, "Server is not running\n"},
   };
@@ -56,6 +60,18 @@ TEST_F(SgLevelTest, SaveWritesAndSaysSo) {
   EXPECT_TRUE(Has(Run("save other", SV_SaveGame_f), "MENUS_FAILED_TO_OPEN_SAVEGAME.\n"));
 }
 
+// A level just started (here by a load) has sent none of its snapshots to the frame that
+// saving reads: not a dead player, a level that has not started.
+TEST_F(SgLevelTest, ASaveBeforeTheLevelsFirstSnapshotsSaysSo) {
+  Run("save slot", SV_SaveGame_f);
+  Run("load slot", SV_LoadGame_f);
+  EXPECT_EQ(Run("save early", SV_SaveGame_f), "You can't save before the level has started.\n");
+  EXPECT_FALSE(tree.Exists(SaveFile("early")));
+  EXPECT_EQ(SG_WriteSavegame("early", 0), 0);
+  LetPlayerLive();
+  EXPECT_EQ(Run("save early", SV_SaveGame_f), "CON_TEXT_SAVING_GAME \"early\"...\nMENUS_DONE.\n");
+}
+
 // Every name up to the longest allowed is saved, listed and loaded under itself; a longer one
 // is refused before any file is written, by each command that builds a path from it.
 TEST_F(SgLevelTest, SaveNamesAreKeptWholeOrRefused) {
@@ -72,6 +88,7 @@ TEST_F(SgLevelTest, SaveNamesAreKeptWholeOrRefused) {
     EXPECT_NE(SG_GetSaveGameComment(name.c_str(), nullptr, nullptr), 0) << "as the menus' list reads it";
     EXPECT_TRUE(Has(Run(("load " + name).c_str(), SV_LoadGame_f), "MENUS_DONE.\n"));
     EXPECT_EQ(sLastSaveFileLoaded, name);
+    LetPlayerLive();
     Run(("wipe " + name).c_str(), SV_WipeGame_f);
     EXPECT_FALSE(tree.Exists(SaveFile(name)));
   }
@@ -161,7 +178,8 @@ TEST_F(SgLevelTest, RespawnChoosesItsSavegame) {
   Run("wipe slot", SV_WipeGame_f);
   ASSERT_FALSE(tree.Exists(SaveFile("slot")));
   tree.Write(SaveFile("auto"), "not a savegame");
-  Run("save slot", SV_SaveGame_f);
+  LetPlayerLive();
+  EXPECT_TRUE(Has(Run("save slot", SV_SaveGame_f), "MENUS_DONE.\n"));
   Run("load *respawn", SV_LoadGame_f);
   EXPECT_STREQ(sLastSaveFileLoaded, "slot") << "auto unreadable: the last loaded";
 }

@@ -31,7 +31,9 @@ class SgLevelTest : public SvTest {
   // Until the client runs, the snapshot frame that saving looks at is filled here.
   static void LetPlayerLive() {
     client_t* cl = svs.clients;
-    cl->frames[cl->netchan.outgoingSequence & (PACKET_BACKUP - 1)].ps.stats[0] = 100;
+    clientSnapshot_t& frame = cl->frames[cl->netchan.outgoingSequence & (PACKET_BACKUP - 1)];
+    frame.ps.stats[0] = 100;
+    frame.ofThisLevel = true;
   }
   static void RunFrames(int n) {
     for (int i = 0; i < n; i++) {

@@ -29,6 +29,7 @@ class SgSaveTest : public SvTest {
     memset(&client, 0, sizeof(client));
     client.netchan.outgoingSequence = 35;
     client.frames[35 & 15].ps.stats[0] = 100;
+    for (clientSnapshot_t& frame : client.frames) frame.ofThisLevel = true;
     svs.clients = &client;
     saveGameComment[0] = 0;
     allowSave = 1;
@@ -150,6 +151,7 @@ TEST_F(SgSaveTest, SavingIsAllowedOnlyInARunningGameWithALivingPlayer) {
          client.frames[35 & 15].ps.stats[0] = 0;
          client.frames[34 & 15].ps.stats[0] = 50;
        }, 0, 0},
+      {"a frame of the level before", [this] { client.frames[35 & 15].ofThisLevel = false; }, 0, 0},
       {"the module refuses", [] { allowSave = 0; }, 0, 0},
       {"a nonzero flag skips the checks", [] { sv.state = SERVER_LOADING; }, 2, 1},
       {"no module: the flag itself", [] { ge = nullptr; sv.state = SERVER_LOADING; }, 3, 3},
