@@ -58,7 +58,12 @@ void SV_Map_f() {
   else if (!Y_stricmp(cmd, "devmapall"))
     reload = RELOAD_ALL;
   const bool cheats = !Y_stricmpn(cmd, "devmap", 6) || Cvar_VariableIntegerValue("helpUsTarsk");
-  if (SV_Map_(reload)) Cvar_Set("helpUsTarsk", cheats ? "1" : "0");
+  // Set before the spawn, which writes the system info the new gamestate carries: the client
+  // applies that to the variables it shares with the server, so a value set after it would be
+  // undone once the client has the gamestate.
+  const std::string before = Cvar_VariableString("helpUsTarsk");
+  Cvar_Set("helpUsTarsk", cheats ? "1" : "0");
+  if (!SV_Map_(reload)) Cvar_Set("helpUsTarsk", before.c_str());
 }
 
 void SV_MapTransition_f() {

@@ -157,6 +157,45 @@ TEST_F(ConnectTest, ALevelChangeKeepsTheConnectionAndBringsANewGamestate) {
   EXPECT_NE(ModuleLog().find("map=hall"), std::string::npos);
 }
 
+// "devmap" turns cheats on for the level it starts, and the client, which applies the system
+// info of the new gamestate to the variables it shares with the server, keeps them on. Short
+// frames let the gamestate go out before a server frame could have sent a later system info.
+TEST_F(ConnectTest, DevmapGivesCheatsWithTheClientConnected) {
+  Install("hall", RoomLevel().Bytes());
+  // The server adds its commands once a process; each test starts on a fresh command table.
+  for (const char* name : {"map", "devmap"}) {
+    Cmd_RemoveCommand(name);
+    Cmd_AddCommand(name, SV_Map_f);
+  }
+  // Runs the line and frames until the client is active in the level it started.
+  auto startAndSettle = [this](const char* line) {
+    const int before = sv.serverId;
+    Cbuf_AddText(line);
+    bool changed = false;
+    for (int i = 0; i < 200 && !(changed && cls.state == CONN_ACTIVE); i++) {
+      EXPECT_EQ(EngineFrame(10), -1) << com_errorMessage;
+      changed = changed || sv.serverId != before;
+    }
+    ASSERT_EQ(cls.state, CONN_ACTIVE) << line;
+    ASSERT_EQ(cl.serverId, sv.serverId) << line << ": the client has the new gamestate";
+    for (int i = 0; i < 20; i++) EngineFrame(10);
+  };
+  struct Case {
+    const char* what;
+    bool fromMenu;  // no level running, the client disconnected
+  } cases[] = {{"from the main menu", true}, {"from a running level", false}};
+  for (const Case& c : cases) {
+    if (!c.fromMenu) startAndSettle("map room\n");
+    Cvar_Set("helpUsTarsk", "0");
+    if (!c.fromMenu) for (int i = 0; i < 5; i++) EngineFrame(10);
+    ASSERT_EQ(cls.state, c.fromMenu ? CONN_DISCONNECTED : CONN_ACTIVE) << c.what;
+    startAndSettle("devmap hall\n");
+    EXPECT_STREQ(Cvar_VariableString("helpUsTarsk"), "1") << c.what;
+    EXPECT_EQ(cl_connectedToCheatServer, 1) << c.what;
+    EXPECT_EQ(Info_ValueForKey(sv.configstrings[CS_SYSTEMINFO], "helpUsTarsk"), std::string("1")) << c.what;
+  }
+}
+
 // A save asked for as soon as the level is up finds no snapshot of it yet in the frame it reads:
 // the level has not started. Once it has, the save goes through, and a dead player is told so.
 TEST_F(ConnectTest, ASaveInTheFirstFramesOfALevelWaitsForItsStart) {
