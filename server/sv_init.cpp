@@ -80,11 +80,17 @@ void SV_Init() {
   Cvar_Get("helpUsTarsk", "0", CVAR_SYSTEMINFO);
   sv_serverid = Cvar_Get("sv_serverid", "0", CVAR_SYSTEMINFO | CVAR_ROM);
   sv_fps = Cvar_Get("sv_fps", "20", 0);
+  // Seconds, taken as milliseconds of level time: at most what an int of milliseconds holds.
+  // A timeout below one second would drop a player whose packets arrive every frame.
+  constexpr float kMaxSeconds = 2147483.0f;
   sv_timeout = Cvar_Get("sv_timeout", "120", 0);
+  Cvar_CheckRange(sv_timeout, 1, kMaxSeconds, qtrue);
   sv_zombietime = Cvar_Get("sv_zombietime", "2", 0);
+  Cvar_CheckRange(sv_zombietime, 0, kMaxSeconds, qtrue);
   Cvar_Get("nextmap", "", 0);
   sv_spawntarget = Cvar_Get("spawntarget", "", 0);
   sv_reconnectlimit = Cvar_Get("sv_reconnectlimit", "3", 0);
+  Cvar_CheckRange(sv_reconnectlimit, 0, kMaxSeconds, qtrue);
   sv_showloss = Cvar_Get("sv_showloss", "0", 0);
   sv_killserver = Cvar_Get("sv_killserver", "0", 0);
   sv_mapChecksum = Cvar_Get("sv_mapChecksum", "", CVAR_ROM);

@@ -329,6 +329,52 @@ TEST_F(SpawnTest, ASilentClientTimesOutOnTheSixthSilentFrameAndAZombieIsFreed) {
   EXPECT_EQ(cl->state, CLIENT_FREE);
 }
 
+// Whatever is set on the server's timing variables, the values stay in their ranges and a
+// player whose packets keep arriving stays in the level; the frame runs a bounded number of
+// game frames and gains exactly the time it was given.
+TEST_F(SpawnTest, HostileValuesOfTheServersVariablesStayInRange) {
+  Spawn("room");
+  LoopbackClient client;
+  Join(client);
+  client_t* cl = Client();
+  const char* const hostile[] = {"-2147483649", "2147483648", "99999999999999999999", "1e39", "-1e39",
+                                 "nan",         "inf",        "-inf",                 "-1",   "0",
+                                 "0.5",         "text"};
+  struct Ranged {
+    const char* name;
+    int min, max;
+  } ranged[] = {{"sv_timeout", 1, 2147483}, {"sv_zombietime", 0, 2147483}, {"sv_reconnectlimit", 0, 2147483}};
+  for (const Ranged& r : ranged) {
+    for (const char* value : hostile) {
+      SCOPED_TRACE(std::string(r.name) + " " + value);
+      Cvar_Set(r.name, value);
+      const cvar_t* v = Cvar_FindVar(r.name);
+      EXPECT_GE(v->integer, r.min);
+      EXPECT_LE(v->integer, r.max);
+      EXPECT_EQ(std::to_string(v->integer), v->string) << "held as a whole number";
+      cl->lastPacketTime = sv.time;
+      for (int i = 0; i < 10; i++) SV_Frame(50, 0);
+      EXPECT_EQ(cl->state, CLIENT_ACTIVE) << "half a second of silence drops nobody";
+      Cvar_Set(r.name, v->resetString);
+    }
+  }
+  // The frame rate is held at its use: none or less is 10, above 1000 a frame is 1 ms.
+  for (const char* value : hostile) {
+    SCOPED_TRACE(std::string("sv_fps ") + value);
+    Cvar_Set("sv_fps", value);
+    sv.timeResidual = 0;
+    const int frames = CountCalls("RunLevelFrame");
+    const int time = sv.time;
+    SV_Frame(100, 0);
+    const int ran = CountCalls("RunLevelFrame") - frames;
+    EXPECT_GE(ran, 0);
+    EXPECT_LE(ran, 100);
+    EXPECT_EQ(sv.time - time + sv.timeResidual, 100);
+    EXPECT_GT(sv_fps->integer, 0);
+  }
+  Cvar_Set("sv_fps", "20");
+}
+
 TEST_F(SpawnTest, ConnectionlessRequests) {
   Spawn("room");
   LoopbackClient client;
