@@ -136,19 +136,45 @@ int CL_AviDemoStep(int msec) {
   return msec;
 }
 
+// A long panorama takes its shots over frames, so that the console, key presses and the
+// system's signals are still answered between them; the default count fits in one frame.
+constexpr int kPanoShotsPerFrame = 10;
+
+struct PanoramaRun {
+  bool running;
+  int prefix;   // the "pano" value that asked for it, which names the files
+  int next;     // the number of the next shot
+  int noprint;  // "cl_noprint" from before
+};
+PanoramaRun panorama;
+
 void CL_PanoramaShots() {
-  if (!cl_pano->integer || cls.state != CONN_ACTIVE) return;
-  const int pano = cl_pano->integer;
-  const int noprint = cl_noprint->integer;
-  Con_Close();
-  cl_noprint->integer = 1;
-  for (int i = 1; i <= cl_panoNumShots->integer; i++) {
+  if (panorama.running) {
+    // "pano" holds the last shot's number while a run goes on: another value came from the
+    // console, and a left level ends the run alike.
+    const bool leftLevel = cls.state != CONN_ACTIVE;
+    if (leftLevel || cl_pano->integer != panorama.next - 1) {
+      if (leftLevel) Cvar_SetValue("pano", 0);
+      cl_noprint->integer = panorama.noprint;
+      panorama.running = false;
+    }
+  }
+  if (!panorama.running) {
+    if (!cl_pano->integer || cls.state != CONN_ACTIVE) return;
+    panorama = {true, cl_pano->integer, 1, cl_noprint->integer};
+    Con_Close();
+    cl_noprint->integer = 1;
+  }
+  for (int taken = 0; panorama.next <= cl_panoNumShots->integer; taken++) {
+    if (taken == kPanoShotsPerFrame) return;
+    const int i = panorama.next++;
     Cvar_SetValue("pano", i);
     SCR_UpdateScreen();
-    Cbuf_ExecuteText(EXEC_NOW, va("screenshot %dpano%02d\n", pano, i));
+    Cbuf_ExecuteText(EXEC_NOW, va("screenshot %dpano%02d\n", panorama.prefix, i));
   }
   Cvar_SetValue("pano", 0);
-  cl_noprint->integer = noprint;
+  cl_noprint->integer = panorama.noprint;
+  panorama.running = false;
 }
 
 void CL_UpdateScreenForFrame() {
@@ -191,6 +217,8 @@ void CL_Init() {
   cl_avidemo = Cvar_Get("cl_avidemo", "0", 0);
   cl_pano = Cvar_Get("pano", "0", 0);
   cl_panoNumShots = Cvar_Get("panoNumShots", "10", CVAR_ARCHIVE);
+  Cvar_CheckRange(cl_panoNumShots, 0, 360, qtrue);  // a shot for each degree at most
+  panorama.running = false;
   cl_skippingCinematic = Cvar_Get("skippingCinematic", "0", CVAR_ROM);
   cl_endcredits = Cvar_Get("cg_endcredits", "0", 0);
   cl_yawspeed = Cvar_Get("cl_yawspeed", "140", CVAR_ARCHIVE);

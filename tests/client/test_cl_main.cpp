@@ -107,6 +107,60 @@ TEST_F(MainTest, TheClientGameStartsWithTheGamestateAndActivatesOnTheFirstSnapsh
   EXPECT_STREQ(Cvar_VariableString("activeAction"), "");
 }
 
+std::vector<std::string> panoramaShots;
+void RecordShot() {
+  panoramaShots.push_back(std::string(Cmd_Argv(1)) + (cl_noprint->integer ? "" : " printing"));
+}
+
+// A panorama of many shots takes ten a frame, so the console is answered between them; its
+// count is held to 360 and "pano" set from the console stops it.
+TEST_F(MainTest, APanoramaTakesItsShotsOverFramesAndStopsWhenAsked) {
+  EnterLevel();
+  Cmd_RemoveCommand("screenshot");
+  Cmd_AddCommand("screenshot", RecordShot);
+  panoramaShots.clear();
+  Sys_TakeCapturedOutput();
+  SetCvar("panoNumShots", "1000000");
+  EXPECT_EQ(Cvar_VariableIntegerValue("panoNumShots"), 360);
+  EXPECT_NE(Sys_TakeCapturedOutput().find("out of range (max 360)"), std::string::npos);
+
+  SetCvar("panoNumShots", "25");
+  SetCvar("pano", "3");
+  EngineFrame();
+  ASSERT_EQ(panoramaShots.size(), 10u);
+  EXPECT_EQ(panoramaShots.front(), "3pano01");
+  EXPECT_EQ(Cvar_VariableIntegerValue("pano"), 10);
+  Cbuf_AddText("set answered 1\n");
+  EngineFrame();
+  EXPECT_EQ(Cvar_VariableIntegerValue("answered"), 1);
+  EXPECT_EQ(panoramaShots.size(), 20u);
+  EngineFrame();
+  ASSERT_EQ(panoramaShots.size(), 25u);
+  EXPECT_EQ(panoramaShots[24], "3pano25");
+  EXPECT_EQ(Cvar_VariableIntegerValue("pano"), 0);
+  EXPECT_EQ(cl_noprint->integer, 0);
+  EngineFrame();
+  EXPECT_EQ(panoramaShots.size(), 25u);
+
+  panoramaShots.clear();
+  SetCvar("pano", "4");
+  EngineFrame();
+  EXPECT_EQ(panoramaShots.size(), 10u);
+  SetCvar("pano", "0");
+  EngineFrame();
+  EXPECT_EQ(panoramaShots.size(), 10u);
+  EXPECT_EQ(cl_noprint->integer, 0);
+
+  // The default count is one frame's, as it always was.
+  panoramaShots.clear();
+  SetCvar("panoNumShots", "10");
+  SetCvar("pano", "1");
+  EngineFrame();
+  EXPECT_EQ(panoramaShots.size(), 10u);
+  EXPECT_EQ(panoramaShots.back(), "1pano10");
+  EXPECT_EQ(Cvar_VariableIntegerValue("pano"), 0);
+}
+
 TEST_F(MainTest, AModuleWithoutAClientHalfCannotStartTheLevel) {
   SetCvar("fs_game", "novmmain");
   Install("room", RoomLevel().Bytes());
