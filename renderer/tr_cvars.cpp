@@ -27,10 +27,14 @@ struct cvarRange_t {
   qboolean integral;
 };
 
+// Beyond the first six, each range keeps a count, size, shift or product of a variable from
+// overflowing or running on; the bounds are well past any value that changes the picture.
 const cvarRange_t cvarRanges[] = {
     {&r_picmip, 0, 16, qtrue},         {&r_subdivisions, 4, 80, qfalse},
     {&r_displayRefresh, 0, 240, qtrue}, {&r_znear, 0.001f, 10, qfalse},
     {&r_primitives, 0, 3, qtrue},       {&r_screenshotJpegQuality, 10, 100, qtrue},
+    // Every pass is a full draw of the glow texture, all inside one frame.
+    {&r_DynamicGlowPasses, 0, 32, qtrue},
 };
 
 void GLimp_Minimize_f() { glimp.Minimize(); }

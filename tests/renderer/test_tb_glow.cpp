@@ -119,6 +119,21 @@ TEST_F(DynamicGlowPasses, PassCountsAndTheGlowOnlyComposite) {
   EXPECT_EQ(fakegl::Count("ProgramEnvParameter4fARB(34336, 0"), 1);  // spread 0.1 only
 }
 
+TEST_F(DynamicGlowPasses, AHugeOrBadPassCountIsHeldSoTheFrameEnds) {
+  struct Case {
+    const char* passes;
+    int quads;
+  };
+  const Case cases[] = {{"4294967296", 32 + 2}, {"1000000", 32 + 2}, {"-2147483649", 0 + 2},
+                        {"1e39", 32 + 2},       {"nan", 5 + 2}};
+  for (const Case& c : cases) {
+    Cvar_Set("r_DynamicGlowPasses", "5");
+    CapturePrints([&c] { Cvar_Set("r_DynamicGlowPasses", c.passes); });
+    DrawView();
+    EXPECT_EQ(Quads(), c.quads) << c.passes;
+  }
+}
+
 TEST_F(DynamicGlowPasses, NoGlowWithoutAWorldOrWithoutSupport) {
   tr.refdef.viewFlags = VIEWFLAG_NO_WORLD;
   DrawView();
