@@ -35,6 +35,23 @@ const cvarRange_t cvarRanges[] = {
     {&r_primitives, 0, 3, qtrue},       {&r_screenshotJpegQuality, 10, 100, qtrue},
     // Every pass is a full draw of the glow texture, all inside one frame.
     {&r_DynamicGlowPasses, 0, 32, qtrue},
+    {&r_DynamicGlowWidth, 1, 8192, qtrue},
+    {&r_DynamicGlowHeight, 1, 8192, qtrue},
+    // The window's pixels are counted in an int: 8192 squared in four bytes still fits.
+    {&r_customwidth, 320, 8192, qtrue},
+    {&r_customheight, 240, 8192, qtrue},
+    {&r_mapOverBrightBits, 0, 8, qtrue},
+    {&r_lodbias, -16, 16, qfalse},
+    {&r_ambientScale, 0, 100, qfalse},
+    {&r_directedScale, 0, 100, qfalse},
+    {&r_surfaceWeather, 0, 1, qfalse},
+    {&r_windSpeed, -1000, 1000, qfalse},
+    {&r_windDampFactor, 0, 1, qfalse},
+    {&r_windPointForce, -1000, 1000, qfalse},
+    {&r_windPointX, -MAX_WORLD_COORD, MAX_WORLD_COORD, qfalse},
+    {&r_windPointY, -MAX_WORLD_COORD, MAX_WORLD_COORD, qfalse},
+    // Counted in bytes in an int.
+    {&r_modelpoolmegs, 0, 2047, qfalse},
 };
 
 void GLimp_Minimize_f() { glimp.Minimize(); }

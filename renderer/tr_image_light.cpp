@@ -1,4 +1,5 @@
 // The gamma and intensity tables, the overbright shift, and the fog density table and factor.
+#include <algorithm>
 #include <cmath>
 
 #include "renderer/tr_image_files.h"
@@ -18,19 +19,22 @@ void R_SetColorMappings() {
   tr.identityLight = 1.0f / (1 << tr.overbrightShift);
   tr.identityLightByte = static_cast<int>(tr.identityLight * 255);
 
-  if (r_intensity->value < 1) ri.Cvar_Set("r_intensity", "1.0");
-  if (r_gamma->value < 0.5f) {
+  // Written so that a value that is not a number is held as well.
+  if (!(r_intensity->value >= 1)) ri.Cvar_Set("r_intensity", "1.0");
+  if (!(r_gamma->value >= 0.5f)) {
     ri.Cvar_Set("r_gamma", "0.5");
   } else if (r_gamma->value > 3.0f) {
     ri.Cvar_Set("r_gamma", "3.0");
   }
   const float g = r_gamma->value;
+  // Past 255 every scale gives the same table; an infinite one would give no products.
+  const float scale = std::min(r_intensity->value, 256.0f);
   for (int i = 0; i < 256; i++) {
     int value = i;
     if (g != 1) value = static_cast<int>(255 * std::pow(i / 255.0f, 1.0f / g) + 0.5f);
     value <<= tr.overbrightShift;
     s_gammatable[i] = static_cast<byte>(value < 0 ? 0 : value > 255 ? 255 : value);
-    const int intensity = static_cast<int>(i * r_intensity->value);
+    const int intensity = static_cast<int>(i * scale);
     s_intensitytable[i] = static_cast<byte>(intensity > 255 ? 255 : intensity);
   }
   if (glConfig.deviceSupportsGamma) glimp.SetGamma(s_gammatable, s_gammatable, s_gammatable);

@@ -71,7 +71,7 @@ void T2API_AddSkinGore(CTholk2Info_v& instance, SSkinGoreData_s& gore) {
   }
   ResetGoreTag();
 
-  const int lodBias = static_cast<int>(T2_CvarValue("r_lodbias", 0));
+  const int lodBias = T2_TruncToInt(T2_CvarValue("r_lodbias", 0));
   const int lodStart = std::clamp(T2_DecideTraceLod(*first, lodBias), 0, 2);
   const int lodEnd = std::min(3, first->meshHeader->lodCount);
   for (int lod = lodStart; lod < lodEnd; lod++) {

@@ -237,7 +237,7 @@ void T2_SetRagDoll(CTholk2Info_v& instance, CRagDollParams* params) {
     case RAGPHASE_ANIM_END: {
       const int old = model.flags;
       model.flags |= T2FLAG_RAG_ANIM_BEGUN | T2FLAG_RAG_ANIM_ENDED;
-      const int wait = static_cast<int>(T2_CvarValue("cleavorn_waitforshot", 0));
+      const int wait = T2_TruncToInt(T2_CvarValue("cleavorn_waitforshot", 0));
       if (wait && !(wait == 2 && (old & (T2FLAG_RAG_IMPACT0 | T2FLAG_RAG_IMPACT1)))) return;
       break;
     }

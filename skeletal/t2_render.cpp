@@ -126,7 +126,7 @@ void RenderSurfaces(CRenderSurface& rs, const t2RenderView_t& view) {
       const qhandle_t skinned = SkinShader(rs.skin, entry->name);
       if (skinned >= 0) shader = skinned;
     }
-    const int shadows = static_cast<int>(T2_CvarValue("cg_shadows", 1));
+    const int shadows = T2_TruncToInt(T2_CvarValue("cg_shadows", 1));
     const bool opaque = view.ShaderSort(shader) == 3;
     if (shadows == 2 && (rs.renderFlags & 0x148) == T2_RF_CASTSHADOW && opaque && view.shadowShader >= 0) {
       // Big surfaces cast their coarsest level's shadow.

@@ -196,7 +196,7 @@ void T2_ProcessSurfaceBolt2(CBoneCache& cache, const mdxmSurface_t* surface, int
 int T2_ComputeLOD(const t2LodEntity_t& entity, const mdxmHeader_t* mesh, int lodBias) {
   const int n = mesh ? mesh->lodCount : 0;
   if (n <= 1) return 0;
-  int bias = std::max(static_cast<int>(T2_CvarValue("r_lodbias", 0)), lodBias);
+  int bias = std::max(T2_TruncToInt(T2_CvarValue("r_lodbias", 0)), lodBias);
   if (bias >= n) return n - 1;
   const float s = std::max({entity.modelScale[0], entity.modelScale[1], entity.modelScale[2]});
   const float radius = entity.radius * 0.75f * (s != 0 ? s : 1.0f);

@@ -1,7 +1,9 @@
 // The renderer on Mesa under Xvfb: frames cleared and drawn through the command list and read
 // back, the glow passes once for real, and the window kept or reopened by a restart. Any GL
 // error fails the next frame (r_ignoreGLErrors 0).
+#include <map>
 #include <set>
+#include <string>
 
 #include "tests/renderer/test_gl_fixture.h"
 
@@ -92,6 +94,63 @@ TEST_F(GlRenderer, GlowRunsOnMesaAndKeepsTheScene) {
   EXPECT_EQ(glState.currentUnit, 0);
   re->EndFrame(nullptr, nullptr);
   EXPECT_NO_THROW(DrawFrame());
+}
+
+// Every variable of the renderer and the skeletal system at once at a hostile value, as an
+// archived configuration would give them at start: the renderer starts and draws its frames,
+// the glow passes among them, with no GL error.
+TEST_F(GlRenderer, HostileValuesOnEveryVariableStillDrawFrames) {
+#define NAME_OF(ptr, name, def, flags) name,
+  const char* const names[] = {R_CVARS(NAME_OF)};
+#undef NAME_OF
+  // What keeps the window and the frame drawing: the rest takes the value.
+  const std::map<std::string, const char*> kept = {
+      {"r_mode", "0"},         {"r_fullscreen", "0"}, {"r_DynamicGlow", "1"}, {"r_ignoreGLErrors", "0"},
+      {"r_norefresh", "0"},    {"r_skipBackEnd", "0"}, {"r_picmip", "0"},    {"r_ext_compress_textures", "0"},
+      {"r_textureMode", "GL_LINEAR_MIPMAP_LINEAR"}, {"r_allowExtensions", "1"},
+      {"r_ext_multitexture", "1"},
+  };
+  fakeri::Files()["shaders/poly.shader"] =
+      "textures/poly\n{\ncull none\n{\nmap textures/white\nrgbGen exactVertex\nalphaGen vertex\n}\n}\n";
+  Cvar_Set("helpUsTarsk", "1");  // the cheat-protected ones take it too
+  ASSERT_TRUE(Cvar_CheatsAllowed());
+  for (const char* value : {"4294967296", "-2147483649", "1e39", "-1e39", "nan", "inf"}) {
+    for (const char* name : names) {
+      const auto keep = kept.find(name);
+      Cmd_ExecuteString(va("seta %s %s", name, keep != kept.end() ? keep->second : value));
+    }
+    std::string out = CapturePrints([this] { re->BeginRegistration(&config); });
+    ASSERT_EQ(config.vidWidth, 320) << value << "\n" << out;
+    ASSERT_TRUE(g_bDynamicGlowSupported) << value;
+    MakeGlTestImage("textures/white", 1, 1, {0xffffffffu});
+    const qhandle_t poly = re->RegisterShader("textures/poly");
+    polyVert_t verts[3]{};
+    const float corners[3][3] = {{100, 0, 0}, {100, 100, 0}, {100, 100, 75}};
+    for (int i = 0; i < 3; i++) {
+      VectorCopy(corners[i], verts[i].position);
+      verts[i].modulate[0] = verts[i].modulate[3] = 255;
+    }
+    refdef_t fd = ViewDownX(320, 240, VIEWFLAG_NO_WORLD);
+    out = CapturePrints([&] {
+      for (int frame = 0; frame < 2; frame++) {
+        DrawFrame([&] {
+          re->ClearScene();
+          re->AddPolyToScene(poly, 3, verts);
+          re->RenderScene(&fd);
+          tr.refdef.viewFlags = 0;  // the glow passes, as over a world
+          tr.viewParms.viewportWidth = 320;
+          tr.viewParms.viewportHeight = 240;
+          R_AddDrawSurfCmd(backEndData->drawSurfs, 0);
+          re->DrawStretchPic(0, 0, 32, 32, 0, 0, 1, 1, poly);
+        });
+        re->EndFrame(nullptr, nullptr);
+      }
+    });
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << value;
+    re->Shutdown(qfalse, qfalse);  // the next start reads every value again, in the same window
+    for (auto& [name, image] : GlTestImages()) glDeleteTextures(1, &image.glTexture);
+    GlTestImages().clear();
+  }
 }
 
 TEST_F(GlRenderer, ALevelChangeKeepsTheWindowAVideoRestartReopensIt) {

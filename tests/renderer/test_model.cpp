@@ -281,6 +281,10 @@ TEST_F(Models, TheFileCacheOutlivesTheLevelUntilPurged) {
   // the rest fits.
   EXPECT_FALSE(re->RegisterModels_LevelLoadEnd(qfalse));
   EXPECT_EQ(fakeri::BytesUnder(TAG_MODEL_MD3), cachedBytes);
+  // A budget past what an int counts in bytes is held to the largest that fits: still room.
+  CapturePrints([] { Cvar_Set("r_modelpoolmegs", "4294967296"); });
+  EXPECT_FALSE(re->RegisterModels_LevelLoadEnd(qfalse));
+  EXPECT_EQ(fakeri::BytesUnder(TAG_MODEL_MD3), cachedBytes);
   Cvar_Set("r_modelpoolmegs", "0");
   EXPECT_TRUE(re->RegisterModels_LevelLoadEnd(qfalse));
   EXPECT_EQ(fakeri::BytesUnder(TAG_MODEL_MD3), static_cast<int>(Level(1).size() + 1));  // b went: a is this level's

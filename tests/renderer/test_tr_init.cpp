@@ -2,6 +2,7 @@
 // the variables and commands it registers, and the small state it keeps.
 #include <cmath>
 
+#include "renderer/tr_image_files.h"
 #include "tests/renderer/test_tr_fixture.h"
 
 namespace {
@@ -166,6 +167,56 @@ TEST_F(Init, ValuesOutsideARangeAreBroughtIntoIt) {
   for (const Case& c : cases) Cvar_Get(c.name, c.set, 0);
   CapturePrints([this] { Start(); });
   for (const Case& c : cases) EXPECT_STREQ(Cvar_VariableString(c.name), c.want) << c.name;
+}
+
+// Values that would overflow a count, size, shift or product, divide by zero or never end a
+// loop, from the configuration at start and from the console later.
+TEST_F(Init, HostileValuesAreHeldToARangeFromTheConfigurationAndTheConsole) {
+  struct Range {
+    const char* name;
+    float min, max;
+  };
+  const Range ranges[] = {
+      {"r_DynamicGlowPasses", 0, 32},  {"r_DynamicGlowWidth", 1, 8192}, {"r_DynamicGlowHeight", 1, 8192},
+      {"r_customwidth", 320, 8192},    {"r_customheight", 240, 8192},   {"r_mapOverBrightBits", 0, 8},
+      {"r_lodbias", -16, 16},          {"r_ambientScale", 0, 100},      {"r_directedScale", 0, 100},
+      {"r_surfaceWeather", 0, 1},      {"r_windSpeed", -1000, 1000},    {"r_windDampFactor", 0, 1},
+      {"r_windPointForce", -1000, 1000}, {"r_windPointX", -131072, 131072}, {"r_windPointY", -131072, 131072},
+      {"r_modelpoolmegs", 0, 2047},
+  };
+  const char* const hostile[] = {"4294967296", "1000000", "-1000000", "-2147483649", "1e39", "-1e39", "nan", "inf"};
+  for (const char* value : hostile) {
+    SetUp();
+    CapturePrints([&] {
+      for (const Range& r : ranges) Cmd_ExecuteString(va("seta %s %s", r.name, value));  // a configuration
+      Start();
+    });
+    for (int fromConsole = 0; fromConsole < 2; fromConsole++) {
+      if (fromConsole) {
+        CapturePrints([&] {
+          for (const Range& r : ranges) Cmd_ExecuteString(va("set %s %s", r.name, value));
+        });
+      }
+      for (const Range& r : ranges) {
+        const cvar_t* cv = Cvar_FindVar(r.name);
+        EXPECT_TRUE(Y_isanumber(cv->string)) << r.name << " " << value << ": " << cv->string;
+        EXPECT_GE(cv->value, r.min) << r.name << " " << value;
+        EXPECT_LE(cv->value, r.max) << r.name << " " << value;
+        EXPECT_GE(cv->integer, static_cast<int>(r.min)) << r.name << " " << value;
+        EXPECT_LE(cv->integer, static_cast<int>(r.max)) << r.name << " " << value;
+      }
+    }
+    // Gamma and intensity are held where they are used, not numbers included.
+    CapturePrints([&] {
+      Cvar_Set("r_gamma", value);
+      Cvar_Set("r_intensity", value);
+      R_SetColorMappings();
+    });
+    EXPECT_TRUE(r_gamma->value >= 0.5f && r_gamma->value <= 3.0f) << value << ": " << r_gamma->string;
+    EXPECT_TRUE(r_intensity->value >= 1) << value << ": " << r_intensity->string;
+    EXPECT_EQ(s_intensitytable[0], 0) << value;
+    TearDown();
+  }
 }
 
 TEST_F(Init, LowPhysicalMemoryEmptiesTheModelPoolOnEveryStart) {

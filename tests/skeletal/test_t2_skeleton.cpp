@@ -154,6 +154,9 @@ TEST_F(T2SkeletonTest, LevelOfDetail) {
       {3, 0, 0.01f, "0", 2},
       {3, 1, 0.01f, "0", 2},   // never past the coarsest
       {3, 0, 0.2f, "0", 0},    // close: the finest
+      {3, 0, 0.2f, "1e39", 2},  // an endless bias: the coarsest
+      {3, 1, 0.2f, "-1e39", 1}, // and an endlessly negative one leaves the entity's
+      {3, 1, 0.2f, "nan", 1},
       {3, 0, 0.2f, "1", 1},    // the variable's bias when it is the larger
   };
   mdxmHeader_t mesh{};

@@ -276,6 +276,7 @@ rendererImport_t Table() {
   t.FS_Write = Write;
   t.CM_CullWorldBox = CullWorldBox;
   t.CM_PointContents = PointContents;
+  t.CM_DrawDebugSurface = [](void (*)(int, int, float*)) {};  // no collision surfaces here
   t.CL_IsRunningInGameCinematic = InGameCinematic;
   t.IN_Init = InitInput;
   t.IN_Shutdown = NoInput;
