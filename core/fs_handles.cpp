@@ -190,9 +190,44 @@ int FS_FOpenFileRead(const char* filename, fileHandle_t* file, qboolean uniqueFI
   return -1;
 }
 
+bool FS_IsWritablePlace(const char* osPath, const char* name) {
+  struct stat st;
+  if (stat(osPath, &st) != 0 || S_ISREG(st.st_mode)) return true;
+  Com_Printf("WARNING: refusing to write \"%s\": it is not a regular file\n", name);
+  return false;
+}
+
+namespace {
+
+// Only a regular file is written to. A named pipe without a reader would hold the open for
+// good, so it opens without blocking and is looked at again once open, before anything is cut:
+// the place can change between the look and the open.
+FILE* FS_OpenRegularForWriting(const char* osPath, bool append, const char* name) {
+  if (!FS_IsWritablePlace(osPath, name)) return nullptr;
+  const int fd = open(osPath, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                                  (append ? O_APPEND : 0), 0666);
+  if (fd < 0) {
+    FS_IsWritablePlace(osPath, name);  // says so when a pipe or a socket took the place
+    return nullptr;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    Com_Printf("WARNING: refusing to write \"%s\": it is not a regular file\n", name);
+    return nullptr;
+  }
+  if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || (!append && ftruncate(fd, 0) != 0)) {
+    close(fd);
+    return nullptr;
+  }
+  FILE* f = fdopen(fd, append ? "ab" : "wb");
+  if (!f) close(fd);
+  return f;
+}
+
 // Shared by write and append: both create below the home directory only.
-static fileHandle_t FS_OpenForWriting(const char* filename, const char* mode, bool checkMutable,
-                                      const char* function) {
+fileHandle_t FS_OpenForWriting(const char* filename, bool append, bool checkMutable,
+                               const char* function) {
   FS_CheckInit();
   const fileHandle_t f = FS_HandleForFile();
   fsHandleData_t* h = FS_Record(f);
@@ -212,7 +247,7 @@ static fileHandle_t FS_OpenForWriting(const char* filename, const char* mode, bo
   }
   if (!FS_CreatePath(ospath)) return 0;
   if (FS_FaultHits(FS_FAULT_OPEN)) return 0;
-  h->o = fopen(ospath, mode);
+  h->o = FS_OpenRegularForWriting(ospath, append, filename);
   if (!h->o) return 0;
   Y_strncpyz(h->name, filename, sizeof(h->name));
   h->sync = qfalse;
@@ -220,13 +255,15 @@ static fileHandle_t FS_OpenForWriting(const char* filename, const char* mode, bo
   return f;
 }
 
+}  // namespace
+
 fileHandle_t FS_FOpenFileWrite(const char* filename, qboolean safe) {
-  return FS_OpenForWriting(filename, "wb", safe, "FS_FOpenFileWrite");
+  return FS_OpenForWriting(filename, false, safe, "FS_FOpenFileWrite");
 }
 
 fileHandle_t FS_FOpenFileAppend(const char* filename) {
   S_ClearSoundBuffer();
-  return FS_OpenForWriting(filename, "ab", true, "FS_FOpenFileAppend");
+  return FS_OpenForWriting(filename, true, true, "FS_FOpenFileAppend");
 }
 
 int FS_FOpenFileByMode(const char* qpath, fileHandle_t* f, fsMode_t mode) {

@@ -114,6 +114,9 @@ bool FS_CloseHandleRecord(int slot);
 // Opens a loose file for reading: null unless it is a regular file whose length fits
 // "length + 1" in an int; the length goes to *length.
 FILE* FS_OpenLooseFile(const char* osPath, int* length);
+// True when a write may go to the place: nothing is there yet, or a regular file is; else
+// says, naming the file, that it is refused.
+bool FS_IsWritablePlace(const char* osPath, const char* name);
 
 // ---- fs_list.cpp ------------------------------------------------------------------
 // "\\" and ":" become "/", in place: how listings show names to the player.

@@ -80,8 +80,11 @@ fileHandle_t FS_FOpenFileReplace(const char* qpath) {
     Com_Printf("WARNING: refusing to write \"%s\": name too long\n", qpath);
     return 0;
   }
-  // The target is what the move will change, so it is the name that must be mutable.
+  // The target is what the move will change, so it is the name that must be mutable, and
+  // what must be a file: nothing is written for a place the move would refuse.
   FS_CheckFilenameIsMutable(qpath, "FS_FOpenFileReplace");
+  const char* target = FS_BuildOSPath(FS_CvarString(fs_homepath), fs_gamedir, FS_SkipLeadingSlash(qpath));
+  if (target && !FS_IsWritablePlace(target, qpath)) return 0;
   return FS_FOpenFileWrite(temp, qtrue);
 }
 
@@ -128,6 +131,8 @@ int FS_MoveUserGenFile(const char* oldFile, const char* newFile) {
   if (FS_CvarInteger(fs_debug)) Com_Printf("FS_MoveUserGenFile: %s --> %s\n", from, to);
   FS_CheckFilenameIsMutable(to, "FS_MoveUserGenFile");
   FS_CheckFilenameIsMutable(from, "FS_MoveUserGenFile");
+  // rename would put the file in place of a pipe or a device as readily as of a file.
+  if (!FS_IsWritablePlace(to, newFile)) return 0;
   // rename replaces the target in one step, so a failed move leaves both files as they were.
   if (FS_FaultHits(FS_FAULT_RENAME)) return 0;
   return rename(from, to) == 0 ? 1 : 0;

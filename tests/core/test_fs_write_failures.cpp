@@ -1,11 +1,16 @@
 // Writing on a full or failing disk: the close reports what buffered writes hid, and the
 // writers that replace a file (whole-file writes, the configuration) leave the old file
-// as it was on a failure at any step. /dev/full stands in for a full disk.
+// as it was on a failure at any step.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <functional>
 
 #include "core/common.h"
+#include "support/full_disk.h"
 #include "test_fs_fixture.h"
 
 namespace {
@@ -14,7 +19,6 @@ class FsWriteFailureTest : public FsTest {
  protected:
   void SetUp() override {
     FsTest::SetUp();
-    ASSERT_EQ(access("/dev/full", W_OK), 0) << "these tests write to /dev/full";
     tree.Mkdir("homeroot/base");
     Start();
   }
@@ -22,29 +26,28 @@ class FsWriteFailureTest : public FsTest {
     FS_InjectFault(FS_FAULT_NONE);
     FsTest::TearDown();
   }
-  // Makes a name below home a link to /dev/full: every byte written to it is refused.
-  void LinkToFullDisk(const std::string& rel) {
-    ASSERT_EQ(symlink("/dev/full", tree.Path("homeroot/base/" + rel).c_str()), 0);
-  }
 };
 
 TEST_F(FsWriteFailureTest, TheCloseReportsWhatBufferedWritesHid) {
-  LinkToFullDisk("full.dat");
-  fileHandle_t f = FS_FOpenFileWrite("full.dat");
-  ASSERT_NE(f, 0);
-  EXPECT_EQ(FS_Write("abc", 3, f), 3) << "small writes only fill the buffer";
-  EXPECT_FALSE(FS_FCloseFile(f));
+  {
+    FullDisk full;
+    fileHandle_t f = FS_FOpenFileWrite("full.dat");
+    ASSERT_NE(f, 0);
+    EXPECT_EQ(FS_Write("abc", 3, f), 3) << "small writes only fill the buffer";
+    EXPECT_FALSE(FS_FCloseFile(f));
 
-  // A write larger than the buffer meets the disk at once; an unbuffered one always does.
-  const std::string big(1 << 16, 'x');
-  f = FS_FOpenFileWrite("full.dat");
-  Sys_TakeCapturedOutput();
-  EXPECT_EQ(FS_Write(big.data(), static_cast<int>(big.size()), f), 0);
-  EXPECT_EQ(Sys_TakeCapturedOutput(), "FS_Write: -1 bytes written\n");
-  EXPECT_FALSE(FS_FCloseFile(f));
-  ASSERT_EQ(FS_FOpenFileByMode("full.dat", &f, FS_APPEND_SYNC), 0);
-  EXPECT_EQ(FS_Write("abc", 3, f), 0);
-  EXPECT_FALSE(FS_FCloseFile(f));
+    // A write larger than the buffer meets the disk at once; an unbuffered one always does.
+    const std::string big(1 << 16, 'x');
+    f = FS_FOpenFileWrite("full.dat");
+    Sys_TakeCapturedOutput();
+    EXPECT_EQ(FS_Write(big.data(), static_cast<int>(big.size()), f), 0);
+    EXPECT_EQ(Sys_TakeCapturedOutput(), "FS_Write: -1 bytes written\n");
+    EXPECT_FALSE(FS_FCloseFile(f));
+    ASSERT_EQ(FS_FOpenFileByMode("full.dat", &f, FS_APPEND_SYNC), 0);
+    EXPECT_EQ(FS_Write("abc", 3, f), 0);
+    EXPECT_FALSE(FS_FCloseFile(f));
+  }
+  fileHandle_t f;
 
   // A good write closes as a good one.
   f = FS_FOpenFileWrite("fine.dat");
@@ -104,10 +107,12 @@ TEST_F(FsWriteFailureTest, AFailedReplaceLeavesTheOldFile) {
       EXPECT_EQ(OpenHandles(), 0);
     }
     SCOPED_TRACE(w.name);
-    // A full disk: the temporary name leads to /dev/full.
-    LinkToFullDisk(std::string(w.name) + ".tmp");
+    // A full disk.
     Sys_TakeCapturedOutput();
-    w.write();
+    {
+      FullDisk full;
+      w.write();
+    }
     EXPECT_NE(Sys_TakeCapturedOutput().find(w.failed), std::string::npos);
     EXPECT_EQ(tree.Read(target), "good old file");
     EXPECT_FALSE(tree.Exists(temp));
@@ -122,3 +127,142 @@ TEST_F(FsWriteFailureTest, AFailedReplaceLeavesTheOldFile) {
 }
 
 }  // namespace
+
+// Writes go only into regular files: a named pipe, a directory, a socket or a device where a
+// writer's file would go is refused with a message naming the file, left as it was, and the
+// writer returns with its failure. Opening a pipe that no one reads would wait for good, so
+// the suite is one of the timed ones (tests/CMakeLists.txt).
+class TimedFsWritePlaceTest : public FsWriteFailureTest {
+ protected:
+  enum Place { kPipe, kReadPipe, kDirectory, kSocket, kDevice };
+  // Puts the place at a name below the home's game directory.
+  void Make(Place place, const std::string& rel) {
+    const std::string path = tree.Path("homeroot/base/" + rel);
+    tree.Mkdir(path.substr(tree.Root().size() + 1, path.rfind('/') - tree.Root().size() - 1));
+    switch (place) {
+      case kPipe:
+      case kReadPipe:
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        // A reader lets the open through at once: the look after the open must refuse it.
+        if (place == kReadPipe) reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        break;
+      case kDirectory:
+        ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+        break;
+      case kSocket: {
+        socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof(a.sun_path));
+        memcpy(a.sun_path, path.c_str(), path.size());
+        ASSERT_EQ(bind(socketFd, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+        break;
+      }
+      case kDevice:
+        ASSERT_EQ(symlink("/dev/null", path.c_str()), 0);
+        break;
+    }
+  }
+  // The type of what is at the name now, following links as the writers do.
+  mode_t TypeAt(const std::string& rel) const {
+    struct stat st;
+    return stat(tree.Path("homeroot/base/" + rel).c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+  }
+  void Remove(const std::string& rel) {
+    if (reader >= 0) close(reader);
+    if (socketFd >= 0) close(socketFd);
+    reader = socketFd = -1;
+    const std::string path = tree.Path("homeroot/base/" + rel);
+    if (unlink(path.c_str()) != 0) rmdir(path.c_str());
+  }
+  int reader = -1;
+  int socketFd = -1;
+};
+
+TEST_F(TimedFsWritePlaceTest, EveryWriterRefusesAPlaceThatIsNotAFile) {
+  auto opened = [](fileHandle_t f) {
+    FS_FCloseFile(f);
+    return f != 0;
+  };
+  auto byMode = [](fsMode_t mode) {
+    fileHandle_t f = 0;
+    const int r = FS_FOpenFileByMode("mod.dat", &f, mode);
+    FS_FCloseFile(f);
+    return r == 0;
+  };
+  struct Writer {
+    const char* who;
+    std::string place;  // where the place goes
+    std::string named;  // the name the refusal gives
+    std::function<bool()> write;  // true when it says it wrote
+    const char* failure;  // the writer's own word for it, when it has one
+  } writers[] = {
+      {"write", "shot.jpg", "shot.jpg", [&] { return opened(FS_FOpenFileWrite("shot.jpg")); }, nullptr},
+      {"append", "notes.log", "notes.log", [&] { return opened(FS_FOpenFileAppend("notes.log")); }, nullptr},
+      {"module write", "mod.dat", "mod.dat", [&] { return byMode(FS_WRITE); }, nullptr},
+      {"module append", "mod.dat", "mod.dat", [&] { return byMode(FS_APPEND); }, nullptr},
+      {"module sync append", "mod.dat", "mod.dat", [&] { return byMode(FS_APPEND_SYNC); }, nullptr},
+      {"whole file", "levelshots/room.tga", "levelshots/room.tga",
+       [] { FS_WriteFile("levelshots/room.tga", "shot", 4); return false; }, "Failed to open"},
+      {"whole file's temporary", "keep.txt.tmp", "keep.txt.tmp",
+       [] { FS_WriteFile("keep.txt", "new", 3); return false; }, "Failed to open"},
+      {"configuration", "halvex_sp.cfg", "halvex_sp.cfg",
+       [] { Cmd_ExecuteString("writeconfig halvex_sp"); return false; }, "Couldn't write halvex_sp.cfg.\n"},
+      {"move", "saves/slot.sav", "saves/slot.sav",
+       [&] { return FS_MoveUserGenFile("saves/current.sav", "saves/slot.sav") != 0; }, nullptr},
+      {"console log", "yconsole.log", "yconsole.log",
+       [] {
+         Cvar_Set("logfile", "1");
+         Com_Printf("logged\n");
+         Cvar_Set("logfile", "0");
+         Com_ClosePrintFiles();
+         return false;
+       },
+       "WARNING: yconsole.log could not be opened for writing, nothing is logged\n"},
+      {"camera file", "maps/room_cam.map", "maps/room_cam.map",
+       [] {
+         Cvar_Set("mapname", "room");
+         Com_WriteCam("cam 1\n");
+         Com_FlushCamFile();
+         return false;
+       },
+       "No cam file available\n"},
+  };
+  const struct {
+    Place place;
+    const char* name;
+    mode_t type;
+  } places[] = {{kPipe, "pipe", S_IFIFO},     {kReadPipe, "read pipe", S_IFIFO},
+                {kDirectory, "directory", S_IFDIR}, {kSocket, "socket", S_IFSOCK},
+                {kDevice, "device", S_IFCHR}};
+  Cmd_AddCommand("writeconfig", Com_WriteConfig_f);
+  for (const Writer& w : writers) {
+    for (const auto& p : places) {
+      SCOPED_TRACE(std::string(w.who) + " into a " + p.name);
+      tree.Write("homeroot/base/keep.txt", "old");
+      tree.Write("homeroot/base/saves/current.sav", "save");
+      Make(p.place, w.place);
+      Sys_TakeCapturedOutput();
+      EXPECT_FALSE(w.write());
+      const std::string out = Sys_TakeCapturedOutput();
+      EXPECT_NE(out.find("WARNING: refusing to write \"" + w.named + "\": it is not a regular file\n"),
+                std::string::npos) << out;
+      if (w.failure) {
+        EXPECT_NE(out.find(w.failure), std::string::npos) << out;
+      }
+      EXPECT_EQ(TypeAt(w.place), p.type) << "the place is left as it was";
+      char c;
+      if (p.place == kReadPipe) {
+        EXPECT_EQ(read(reader, &c, 1), 0) << "nothing reached the reader";
+      }
+      EXPECT_EQ(tree.Read("homeroot/base/keep.txt"), "old");
+      EXPECT_TRUE(tree.Exists("homeroot/base/saves/current.sav"));
+      EXPECT_EQ(OpenHandles(), 0);
+      Remove(w.place);
+    }
+  }
+  // Once the place is a file's again, the writers write.
+  EXPECT_EQ(FS_MoveUserGenFile("saves/current.sav", "saves/slot.sav"), 1);
+  FS_WriteFile("keep.txt", "new", 3);
+  EXPECT_EQ(tree.Read("homeroot/base/keep.txt"), "new");
+}

@@ -17,6 +17,7 @@
 #include "support/temp_tree.h"
 #include "support/test_fs.h"
 #include "support/expect_fatal.h"
+#include "support/full_disk.h"
 
 namespace {
 
@@ -127,11 +128,13 @@ TEST_F(PrintErrorTest, ALogOnAFullDiskStopsOnceAndSaysSo) {
   cvar_t* saved = com_logfile;
   com_logfile = Cvar_Get("logfile", "0", 0);
   StartFileSystem();
-  tree.Mkdir("home/base");
-  ASSERT_EQ(symlink("/dev/full", tree.Path("home/base/yconsole.log").c_str()), 0);
-  Cvar_Set("logfile", "2");
-  for (int i = 0; i < 5; i++) Com_Printf("line %d\n", i);
-  std::string out = Sys_TakeCapturedOutput();
+  std::string out;
+  {
+    FullDisk full;
+    Cvar_Set("logfile", "2");
+    for (int i = 0; i < 5; i++) Com_Printf("line %d\n", i);
+    out = Sys_TakeCapturedOutput();
+  }
   const std::string warning = "WARNING: yconsole.log could not be written, the log stops here\n";
   ASSERT_NE(out.find(warning), std::string::npos) << out;
   EXPECT_EQ(out.find(warning), out.rfind(warning)) << out;
@@ -139,12 +142,13 @@ TEST_F(PrintErrorTest, ALogOnAFullDiskStopsOnceAndSaysSo) {
   EXPECT_NE(out.find("line 4\n"), std::string::npos) << "the console still shows everything";
 
   // Buffered, the failure shows when the log is closed.
-  unlink(tree.Path("home/base/yconsole.log").c_str());
-  ASSERT_EQ(symlink("/dev/full", tree.Path("home/base/yconsole.log").c_str()), 0);
-  Cvar_Set("logfile", "1");
-  Com_Printf("buffered\n");
-  Com_ClosePrintFiles();
-  out = Sys_TakeCapturedOutput();
+  {
+    FullDisk full;
+    Cvar_Set("logfile", "1");
+    Com_Printf("buffered\n");
+    Com_ClosePrintFiles();
+    out = Sys_TakeCapturedOutput();
+  }
   EXPECT_NE(out.find("WARNING: yconsole.log could not be written whole\n"), std::string::npos) << out;
   Com_Printf("after\n");
   EXPECT_EQ(Sys_TakeCapturedOutput(), "after\n") << "closed until logfile is set again";
