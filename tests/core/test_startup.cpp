@@ -3,6 +3,7 @@
 // process of its own) and through the real program.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -399,6 +400,47 @@ TEST_F(ProgramTest, AHomeThatCannotBeCreatedCostsTheWritesNotTheGame) {
   const size_t first = r.out.find(speeds);
   ASSERT_NE(first, std::string::npos) << r.out;
   EXPECT_EQ(r.out.find(speeds, first + 1), std::string::npos) << r.out;
+}
+
+// A home whose files are named pipes and directories: every writer says what it
+// refused and the level goes on, where the first open of the log used to wait for a reader
+// for good.
+TEST_F(ProgramTest, PipesAndDirectoriesInPlaceOfTheHomesFilesCostTheWritesNotTheGame) {
+  TempTree tree;
+  WriteLevelBase(tree);
+  const char* pipes[] = {"yconsole.log", "speeds.log",       "halvex_sp.cfg",        "shown.txt",
+                         "screenshots/shot.jpg", "levelshots/room.tga"};
+  for (const char* name : pipes) {
+    const std::string path = tree.Path(std::string("home/base/") + name);
+    tree.Mkdir(path.substr(tree.Root().size() + 1, path.rfind('/') - tree.Root().size() - 1));
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << name;
+  }
+  // Directories too, one where the automatic save on entering the level goes, which its
+  // wipe cannot take away while it holds something.
+  tree.Mkdir("home/base/mine.cfg");
+  tree.Write("home/base/saves/auto.sav/kept", "");
+  RunningProgram p({program, "+set", "fs_basepath", tree.Root(), "+set", "fs_homepath", tree.Path("home"),
+                    "+set", "logfile", "1", "+set", "com_speeds", "1", "+set", "speedslog", "1", "+map",
+                    "room", "+wait", "40", "+writeconfig", "mine.cfg", "+condump", "shown", "+screenshot",
+                    "shot", "+screenshot", "levelshot", "+print", "sv_running", "+quit"});
+  const RunResult r = p.Finish(240);
+  EXPECT_EQ(r.status, 0) << r.out;
+  for (const char* said :
+       {"yconsole.log could not be opened for writing", "speeds.log could not be opened for writing",
+        "Error during savegame-rename. Check \"saves/auto.sav\"", "Couldn't write mine.cfg.",
+        "ERROR: couldn't open shown.txt.", "ScreenShot: failed to write screenshots/shot.jpg",
+        "R_LevelShot: failed to write levelshots/room.tga", "Cvar sv_running = \"1\"",
+        "Couldn't write halvex_sp.cfg."}) {
+    EXPECT_NE(r.out.find(said), std::string::npos) << said << "\n" << r.out;
+  }
+  for (const char* name : pipes) {
+    EXPECT_NE(r.out.find(std::string("WARNING: refusing to write \"") + name + "\": it is not a regular file"),
+              std::string::npos) << name << "\n" << r.out;
+  }
+  for (const char* name : {"mine.cfg", "saves/auto.sav"}) {
+    EXPECT_NE(r.out.find(std::string("WARNING: refusing to write \"") + name + "\": it is not a regular file"),
+              std::string::npos) << name;
+  }
 }
 
 TEST_F(ProgramTest, ABindingWrittenByOneStartIsReadByTheNext) {
