@@ -196,8 +196,10 @@ void Con_Dump_f() {
     return;
   }
   char name[MAX_QPATH];
-  Y_strncpyz(name, Cmd_Argv(1), sizeof(name));
-  COM_DefaultExtension(name, sizeof(name), ".txt");
+  if (!COM_NameWithExtension(Cmd_Argv(1), ".txt", name, sizeof(name))) {
+    Com_Printf("ERROR: couldn't open %s.\n", Cmd_Argv(1));
+    return;
+  }
   if (!COM_CompareExtension(name, ".txt")) {
     Com_Printf("Con_Dump_f: Only the \".txt\" extension is supported by this command!\n");
     return;

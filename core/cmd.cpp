@@ -110,14 +110,7 @@ void Cmd_List_f() {
 }  // namespace
 
 bool Cmd_ConfigFileName(const char* name, char* out, int size) {
-  // Checked before any cut: a cut name would be some other file's.
-  if (strlen(name) >= MAX_QPATH || size < MAX_QPATH) return false;
-  char full[MAX_QPATH + 4];
-  Y_strncpyz(full, name, sizeof(full));
-  COM_DefaultExtension(full, sizeof(full), ".cfg");
-  if (strlen(full) >= MAX_QPATH) return false;
-  Y_strncpyz(out, full, size);
-  return true;
+  return size >= MAX_QPATH && COM_NameWithExtension(name, ".cfg", out, MAX_QPATH);
 }
 
 namespace {

@@ -42,6 +42,16 @@ void COM_DefaultExtension(char* path, int maxSize, const char* extension) {
   Y_strcat(path, maxSize, extension);
 }
 
+bool COM_NameWithExtension(const char* name, const char* extension, char* out, int size) {
+  const size_t length = std::strlen(name);
+  const size_t added = COM_ExtensionDot(name) ? 0 : std::strlen(extension);
+  if (size < 1 || length + added >= static_cast<size_t>(size)) return false;
+  std::memmove(out, name, length);
+  std::memcpy(out + length, extension, added);
+  out[length + added] = '\0';
+  return true;
+}
+
 int COM_CompareExtension(const char* name, const char* extension) {
   if (!name || !extension) return 0;
   const size_t nl = std::strlen(name);

@@ -143,10 +143,14 @@ int SV_MapByName(const char* name, ForceReload_e reload) {
     Com_Printf("Can't have mapnames with a \\\n");
     return 0;
   }
+  // A name too long for its level's path is no level's: cut, it could be another's.
+  char path[MAX_QPATH];
+  if (snprintf(path, sizeof(path), "maps/%s.bsp", name) >= static_cast<int>(sizeof(path))) {
+    Com_Printf("Can't find map maps/%s.bsp\n", name);
+    return 0;
+  }
   char map[MAX_QPATH];
   Y_strncpyz(map, name, sizeof(map));
-  char path[MAX_QPATH];
-  Com_sprintf(path, sizeof(path), "maps/%s.bsp", map);
   if (FS_ReadFile(path, nullptr) == -1) {
     Com_Printf("Can't find map %s\n", path);
     if (com_buildScript && com_buildScript->integer) Com_Error(ERR_FATAL, "Can't find map %s\n", path);

@@ -39,6 +39,10 @@ const char* COM_SkipPath(const char* path);
 const char* COM_GetExtension(const char* name);
 void COM_StripExtension(const char* in, char* out, int destsize);
 void COM_DefaultExtension(char* path, int maxSize, const char* extension);
+// The name with the extension added as COM_DefaultExtension adds it, into out; false, with
+// nothing written, when the whole needs more than size - 1 characters. For names typed on the
+// console: refused rather than cut, since a cut name can be another file's.
+bool COM_NameWithExtension(const char* name, const char* extension, char* out, int size);
 int COM_CompareExtension(const char* name, const char* extension);
 
 // ---- Info strings: "\key\value\key\value", at most MAX_INFO_STRING - 1 characters --------

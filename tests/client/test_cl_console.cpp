@@ -260,6 +260,34 @@ TEST_F(ConsoleTest, DumpWritesTheShownTextBelowTheHome) {
   EXPECT_EQ(tree.Read("homeroot/base/notes.txt"), "red\n  indented\n\nlastDumped console\ntext to notes.txt.\n\n");
 }
 
+// A name too long for a game path once ".txt" is added is refused as it was typed, and
+// nothing cut short is written in its place.
+TEST_F(ConsoleTest, DumpRefusesANameTooLongForAGamePath) {
+  UseWidth(20);
+  const struct {
+    size_t length;
+    const char* extension;
+    bool fits;
+  } cases[] = {{59, "", true}, {60, "", false}, {63, "", false}, {70, "", false},
+               {59, ".txt", true}, {60, ".txt", false}, {1000, "", false}};
+  for (const auto& c : cases) {
+    const std::string name = std::string(c.length, 'd') + c.extension;
+    const std::string file = std::string(c.length, 'd') + ".txt";
+    SCOPED_TRACE(name.size());
+    Sys_TakeCapturedOutput();
+    Exec(("condump " + name).c_str());
+    const std::string out = Sys_TakeCapturedOutput();
+    if (c.fits) {
+      EXPECT_EQ(out, "Dumped console text to " + file + ".\n");
+      EXPECT_TRUE(tree.Exists("homeroot/base/" + file));
+    } else {
+      EXPECT_EQ(out, "ERROR: couldn't open " + name + ".\n");
+    }
+  }
+  EXPECT_FALSE(tree.Exists("homeroot/base/" + std::string(59, 'd')));
+  EXPECT_FALSE(tree.Exists("homeroot/base/" + std::string(63, 'd')));
+}
+
 TEST_F(ConsoleTest, ToggleOpensClosesAndSlides) {
   // No game and no menu: the console stays.
   cls.state = CONN_DISCONNECTED;

@@ -220,6 +220,14 @@ TEST(QPath, DefaultAndCompareExtension) {
     Y_strncpyz(buf, c.in, sizeof(buf));
     COM_DefaultExtension(buf, sizeof(buf), ".cfg");
     EXPECT_STREQ(buf, c.out) << c.in;
+    // The checked form gives the same name in exactly its room, and refuses one byte less
+    // without writing anything.
+    const int whole = static_cast<int>(strlen(c.out)) + 1;
+    char checked[MAX_QPATH] = "untouched";
+    EXPECT_FALSE(COM_NameWithExtension(c.in, ".cfg", checked, whole - 1)) << c.in;
+    EXPECT_STREQ(checked, "untouched");
+    EXPECT_TRUE(COM_NameWithExtension(c.in, ".cfg", checked, whole)) << c.in;
+    EXPECT_STREQ(checked, c.out);
   }
   EXPECT_EQ(COM_CompareExtension("a.CFG", ".cfg"), 1);
   EXPECT_EQ(COM_CompareExtension("cfg", ".cfg"), 0);

@@ -443,6 +443,36 @@ TEST_F(ProgramTest, PipesAndDirectoriesInPlaceOfTheHomesFilesCostTheWritesNotThe
   }
 }
 
+// Names too long for a game path once their extension is added, typed in a running level:
+// each command refuses the name as typed, and the level goes on.
+TEST_F(ProgramTest, ConsoleNamesTooLongForAGamePathAreRefusedAndTheLevelGoesOn) {
+  TempTree tree;
+  WriteLevelBase(tree);
+  const std::string name(70, 'n');
+  const struct {
+    const char* command;
+    std::string said;
+  } cases[] = {
+      {"condump", "ERROR: couldn't open " + name + ".\n"},
+      {"writeconfig", "Couldn't write " + name + ".\n"},
+      {"exec", "couldn't exec " + name + "\n"},
+      {"execq", "couldn't exec " + name + "\n"},
+      {"devmap", "Can't find map maps/" + name + ".bsp\n"},
+      // A screenshot's name has room for this one: written whole, never cut.
+      {"screenshot_tga", "Wrote screenshots/" + name + ".tga\n"},
+  };
+  std::vector<std::string> args = {program, "+set", "fs_basepath", tree.Root(), "+set", "fs_homepath",
+                                   tree.Path("home"), "+map", "room", "+wait", "20"};
+  for (const auto& c : cases) args.insert(args.end(), {std::string("+") + c.command, name});
+  args.insert(args.end(), {"+print", "sv_running", "+quit"});
+  RunningProgram p(args);
+  const RunResult r = p.Finish(240);
+  EXPECT_EQ(r.status, 0) << r.out;
+  for (const auto& c : cases) EXPECT_NE(r.out.find(c.said), std::string::npos) << c.command << "\n" << r.out;
+  EXPECT_NE(r.out.find("Cvar sv_running = \"1\""), std::string::npos) << r.out;
+  EXPECT_TRUE(tree.Exists("home/base/screenshots/" + name + ".tga"));
+}
+
 TEST_F(ProgramTest, ABindingWrittenByOneStartIsReadByTheNext) {
   TempTree tree;
   tree.Write("base/default.cfg", "set from_default 1\n");

@@ -28,6 +28,10 @@ TEST_F(CcmdsTest, MapRefusesWhatItCannotStart) {
   EXPECT_EQ(Run("map", SV_Map_f), "no map specified\n");
   EXPECT_EQ(Run("map a\\b", SV_Map_f), "Can't have mapnames with a \\\n");
   EXPECT_EQ(Run("devmap missing", SV_Map_f), "Can't find map maps/missing.bsp\n");
+  // A name too long for its level's path is refused whole: cut, it would name the file below.
+  const std::string longName(55, 'l');
+  tree.Write("baseroot/base/maps/" + longName + ".bs", RoomLevel().Bytes());
+  EXPECT_EQ(Run(("devmap " + longName).c_str(), SV_Map_f), "Can't find map maps/" + longName + ".bsp\n");
   EXPECT_EQ(sv.serverId, serverId);
   EXPECT_EQ(lastReload, -1);
   EXPECT_STREQ(Cvar_VariableString("helpUsTarsk"), "0") << "nothing started: left as it was";
