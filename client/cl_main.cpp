@@ -80,6 +80,8 @@ void CL_Clientinfo_f() {
 
 void CL_Snd_Restart_f() {
   S_Shutdown();
+  // A restart before the first frame is the start: the frame must not start sound over it.
+  cls.soundStarted = 1;
   S_Init();
   s_soundMuted = 0;
   S_RestartMusic();

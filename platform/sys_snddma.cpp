@@ -59,6 +59,11 @@ int SNDDMA_BufferBytes(int mixingFrequency) {
 
 void SNDDMA_PullFrames(const byte* source, int frames, std::atomic<int>& position, byte* stream,
                        int len) {
+  if (!source || frames <= 0) {
+    // No buffer to play from: the device hears silence.
+    memset(stream, 0, len);
+    return;
+  }
   int want = len / kFrameBytes;
   int pos = position.load(std::memory_order_relaxed) & (frames - 1);
   int done = 0;
@@ -73,6 +78,8 @@ void SNDDMA_PullFrames(const byte* source, int frames, std::atomic<int>& positio
 }
 
 bool SNDDMA_Init() {
+  // A second start would lose the open device, which goes on playing from the freed buffer.
+  if (device || audioStarted) SNDDMA_Shutdown();
   int speed = SNDDMA_RateForKhz(Cvar_VariableIntegerValue("s_khz"));
 
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

@@ -71,6 +71,8 @@ void S_ForgetVariables() {
 int S_MediaLevel() { return re.RegisterMedia_GetLevel ? re.RegisterMedia_GetLevel() : 0; }
 
 void S_Init() {
+  // Over a running system a start is a restart, never a second device and command set.
+  if (s_soundStarted) S_Shutdown();
   Com_Printf("\n------- sound initialization -------\n");
   s_volume = Cvar_Get("s_volume", "0.5", CVAR_ARCHIVE);
   s_volumeVoice = Cvar_Get("s_volumeVoice", "1.0", CVAR_ARCHIVE);
@@ -98,6 +100,11 @@ void S_Init() {
     return;
   }
 
+  // A start whose output failed left them registered, and S_Shutdown leaves them then.
+  for (const char* cmd : {"play", "music", "stopmusic", "soundlist", "soundinfo", "soundstop",
+                          "mp3_calcvols", "s_dynamic"}) {
+    Cmd_RemoveCommand(cmd);
+  }
   Cmd_AddCommand("play", S_Play_f);
   Cmd_AddCommand("music", S_Music_f);
   Cmd_AddCommand("stopmusic", S_StopMusic_f);

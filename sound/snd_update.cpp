@@ -19,6 +19,9 @@ int oldsamplepos;
 // it on wait in the ring and go on from the next mix's start, so a stream loses nothing.
 int rawHeldFrom = -1;
 
+// The output's sizes are all zero while no device is open, and nothing may be divided by them.
+bool OutputOpen() { return dma.channels > 0 && dma.samples >= dma.channels && dma.speed > 0; }
+
 // The frame the device is playing now, counted as S_GetSoundtime counts it, leaving the
 // clock as it is.
 int PlayingFrame() {
@@ -89,7 +92,7 @@ bool S_ScanChannelStarts() {
 }
 
 void S_Update_() {
-  if (!S_Running()) return;
+  if (!S_Running() || !OutputOpen()) return;
   S_GetSoundtime();
   const int painted = s_paintedtime;
   if (rawHeldFrom >= 0) ResumeRawStream(painted);
@@ -182,7 +185,7 @@ void S_EndRawStream() {
 }
 
 void S_ClearSoundBuffer() {
-  if (!S_Running()) return;
+  if (!S_Running() || !OutputOpen()) return;
   // Music and films keep what they had queued; only the output falls silent.
   if (rawHeldFrom < 0) {
     const int playing = PlayingFrame();

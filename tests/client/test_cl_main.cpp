@@ -1,7 +1,7 @@
 // The client's own frame and start-up: the clock, the lazy start of its users through the
 // renderer table, "vid_restart", the main menu while disconnected, the renderer's import
 // table slot by slot with its print levels, and a module without a client half.
-#include "sound/sound.h"
+#include "sound/snd_local.h"
 #include "test_cl_fixture.h"
 
 namespace {
@@ -89,6 +89,22 @@ TEST_F(MainTest, UsersStartLazilyInOrderAndRestartWithTheVideo) {
   EXPECT_NE(re.BeginRegistration, recorded) << "the table is the renderer's own again";
   EXPECT_FALSE(cls.rendererStarted || cls.uiStarted || cls.cgameStarted || cls.soundRegistered);
   EXPECT_FALSE(Key_GetCatcher() & CATCHER_MENUS);
+}
+
+// "snd_restart" before the first frame (first on the command line) is sound's one start.
+TEST_F(MainTest, ASoundRestartBeforeTheFirstFrameStartsSoundOnce) {
+  Cmd_ExecuteString("snd_restart");
+  CL_Frame(10, 0);
+  CL_Frame(10, 0);
+  const std::string out = Sys_TakeCapturedOutput();
+  size_t starts = 0;
+  for (size_t at = 0; (at = out.find("------- sound initialization -------", at)) != std::string::npos; at++) {
+    starts++;
+  }
+  EXPECT_EQ(starts, 1u) << out;
+  EXPECT_EQ(out.find("already defined"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Can't allocate audio"), std::string::npos) << out;
+  EXPECT_TRUE(s_soundStarted);
 }
 
 TEST_F(MainTest, TheClientGameStartsWithTheGamestateAndActivatesOnTheFirstSnapshot) {

@@ -83,6 +83,14 @@ TEST(SndDmaPull, PartialFrameAtTheEndOfAPeriodIsSilence) {
   EXPECT_EQ(position.load(), 5);
 }
 
+TEST(SndDmaPull, NoBufferPlaysSilence) {
+  std::atomic<int> position{3};
+  std::vector<byte> out(4 * 4, 0xAB);
+  SNDDMA_PullFrames(nullptr, 0, position, out.data(), static_cast<int>(out.size()));
+  for (byte b : out) ASSERT_EQ(b, 0);
+  EXPECT_EQ(position.load(), 3);
+}
+
 class SndDmaDevice : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -137,6 +145,22 @@ TEST_F(SndDmaDevice, OpensTheLoopingBufferAndClosesIt) {
   ASSERT_TRUE(CapturePrints([] { EXPECT_TRUE(SNDDMA_Init()); }).size() > 0);
   EXPECT_EQ(dma.speed, 11025);
   EXPECT_EQ(dma.samples, 16384);
+}
+
+// A second start replaces the first output: the device it opened is not lost and still
+// playing from a freed buffer.
+TEST_F(SndDmaDevice, ASecondStartReplacesTheFirst) {
+  Cvar_Set("s_khz", "22");
+  ASSERT_TRUE(CapturePrints([] { EXPECT_TRUE(SNDDMA_Init()); }).size() > 0);
+  std::string out = CapturePrints([] { EXPECT_TRUE(SNDDMA_Init()); });
+  EXPECT_EQ(out.find("Can't allocate audio"), std::string::npos) << out;
+  EXPECT_EQ(dma.speed, 22050);
+  ASSERT_NE(dma.buffer, nullptr);
+  const int first = SNDDMA_GetDMAPos();
+  SDL_Delay(60);
+  EXPECT_NE(SNDDMA_GetDMAPos(), first) << "the new device plays";
+  SNDDMA_Shutdown();
+  EXPECT_TRUE(DmaIsClear());
 }
 
 TEST_F(SndDmaDevice, ShutdownWithoutInitIsHarmless) {

@@ -47,6 +47,36 @@ TEST_F(SoundTest, InitSoundZeroAndAFailedOutputLeaveSoundOff) {
   EXPECT_TRUE(Cmd_Exists("play"));
 }
 
+// A start over a running system, or again after the output failed, leaves one output and
+// one set of commands.
+TEST_F(SoundTest, ASecondStartRestartsRatherThanStartingOverTheFirst) {
+  static int opened, closed;
+  opened = closed = 0;
+  snd_output = {[] {
+                  const bool ok = FakeOutput::Init();
+                  opened += ok;
+                  return ok;
+                },
+                [] { ++closed, FakeOutput::Shutdown(); }, FakeOutput::GetDMAPos};
+  const struct {
+    const char* name;
+    bool fail;
+    int open;  // outputs left open after the second start
+  } cases[] = {{"running", false, 1}, {"failed output", true, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    opened = closed = 0;
+    FakeOutput::fail = c.fail;
+    std::string out = CapturePrints([] { S_Init(); });
+    out += CapturePrints([] { S_Init(); });
+    EXPECT_EQ(out.find("already defined"), std::string::npos) << out;
+    EXPECT_EQ(opened - closed, c.open);
+    EXPECT_EQ(s_soundStarted, c.open);
+    EXPECT_TRUE(Cmd_Exists("play"));
+    S_Shutdown();
+  }
+}
+
 TEST_F(SoundTest, NamesIgnoreCaseAndExtensionAndABackslashSharesTheChainOnly) {
   WriteBase("sound/weapons/fire.wav", MonoWav16({1, 2, 3}));
   Start();

@@ -128,6 +128,17 @@ TEST_F(SoundUpdateTest, ClearingTheBufferSilencesItAndEndsTheRawStream) {
   EXPECT_EQ(FakeOutput::buffer[5], 77);
 }
 
+// With its device closed under it the output has no size: nothing is mixed, timed or
+// cleared against it.
+TEST_F(SoundUpdateTest, AClosedOutputIsNeitherMixedNorCleared) {
+  S_Update();
+  const int painted = s_paintedtime;
+  dma = dmaInfo_t{};
+  S_Update();
+  S_ClearSoundBuffer();
+  EXPECT_EQ(s_paintedtime, painted);
+}
+
 // What a stream had queued and not yet played when the output was silenced (a file read
 // whole) plays from the next mix's start on, so music goes on where it was; clearing again
 // before that mix changes nothing, and a stream stopped in between leaves nothing held.
