@@ -31,7 +31,9 @@ struct cinSoundSink_t : roqSoundSink_t {
     S_RawSamples(count, ROQ_SAMPLE_RATE, 2, channels, reinterpret_cast<const byte*>(samples),
                  Cvar_VariableValue("s_volume"), 1);
   }
-  void StartSeparate(int sound) override { S_StartLocalSound(sound, 0); }
+  // A film that starts over (a loop, or the decoder back from another film) starts its
+  // sound over too, rather than adding a second copy to one that outlasts the video.
+  void StartSeparate(int sound) override { S_RestartLocalSound(sound, 0); }
 };
 cinSoundSink_t cinSound;
 

@@ -179,6 +179,22 @@ void S_StartLocalSound(sfxHandle_t sfxHandle, int channelNum) {
   S_StartSound(nullptr, listener_number, channelNum, sfxHandle);
 }
 
+void S_RestartLocalSound(sfxHandle_t sfxHandle, int channelNum) {
+  if (!S_Running()) return;
+  if (sfxHandle < 0 || sfxHandle >= s_numSfx) {
+    Com_Error(ERR_DROP, "S_StartLocalSound: handle %i out of range", sfxHandle);
+  }
+  // The copy still playing stops; its samples stay loaded for the new one.
+  const sfx_t* sfx = &s_knownSfx[sfxHandle];
+  for (channel_t& ch : s_channels) {
+    if (ch.pSfx == sfx && !ch.bLoopSound && ch.iEntNum == listener_number &&
+        ch.eEntChannel == channelNum) {
+      S_ClearChannel(&ch);
+    }
+  }
+  S_StartLocalSound(sfxHandle, channelNum);
+}
+
 void S_StartAmbientSound(const vec3_t origin, int entnum, unsigned char volume,
                          sfxHandle_t sfxHandle) {
   if (!S_Running()) return;

@@ -36,6 +36,8 @@ void S_RawSamples(int samples, int rate, int width, int channels, const byte* da
 extern int s_rawend;
 extern int s_soundtime;
 void S_StartLocalSound(sfxHandle_t sfx, int channelNum);
+// As S_StartLocalSound, but a copy of the sound already playing there starts over instead.
+void S_RestartLocalSound(sfxHandle_t sfx, int channelNum);
 sfxHandle_t S_RegisterSound(const char* name);
 int S_FileExists(const char* psFilename);  // 1 when the file can be opened
 void S_CIN_StopSound(sfxHandle_t sfxHandle);

@@ -88,6 +88,21 @@ class CinTest : public ::testing::Test {
     return status;
   }
   const roqFilm_t& F(int handle) const { return cinTable[handle].film; }
+  // Sound on the fake output, opened for registration as the client opens it.
+  void StartSound() {
+    snd_output = {FakeInit, FakeShutdown, FakePosition};
+    CapturePrints([] {
+      S_Init();
+      S_BeginRegistration();
+    });
+  }
+  void StopFilmAndSound(int handle) {
+    CapturePrints([&] {
+      CIN_StopCinematic(handle);
+      S_Shutdown();
+    });
+    snd_output = {SNDDMA_Init, SNDDMA_Shutdown, SNDDMA_GetDMAPos};
+  }
   void Cmd(const std::string& text) {
     printed += CapturePrints([&] { Cmd_ExecuteString(text.c_str()); });
   }
@@ -349,42 +364,47 @@ TEST_F(CinTest, AFrameBeforeItsSizeIsNeverDrawn) {
   EXPECT_NE(printed.find("a frame comes before the frame size"), std::string::npos) << printed;
 }
 
-// A looping film's separate sound starts with it and again each time the film starts over.
-TEST_F(CinTest, ALoopingFilmStartsItsSeparateSoundWithEveryRound) {
-  snd_output = {FakeInit, FakeShutdown, FakePosition};
+// A looping film's separate sound starts with it and again each time the film starts over:
+// after a round whose sound played out, and over one longer than the film, which starts over
+// rather than getting a second copy on top of the first.
+TEST_F(CinTest, ALoopingFilmStartsItsSeparateSoundOverWithEveryRound) {
   tree.Write("baseroot/base/sound/beside.wav", MonoWav16(std::vector<int16_t>(22050, 1000)));
-  CapturePrints([] {
-    S_Init();
-    S_BeginRegistration();
-  });
-  Film("round", RoqSampleFilm(64, 64, 3));
-  int h = -1;
-  CapturePrints([&] { h = CIN_PlayCinematic("round", 0, 0, 64, 64, FILM_LOOP, "sound/beside"); });
-  ASSERT_GE(h, 0);
-  const sfxHandle_t sound = F(h).separateSound;
-  ASSERT_NE(sound, 0);
-  auto playing = [] {
-    int n = 0;
-    for (const channel_t& ch : s_channels) n += ch.pSfx && strstr(ch.pSfx->sName, "beside");
-    return n;
-  };
-  EXPECT_EQ(playing(), 1);
-  int rounds = 0;
-  for (int i = 0; i < 40 && rounds < 2; i++) {
-    CapturePrints([&] { S_StopAllSounds(); });  // this round's sound has played out
-    const int before = F(h).framesDecoded;
-    RunFor(h, 50);
-    if (F(h).framesDecoded < before) {
+  for (const bool playedOut : {true, false}) {
+    SCOPED_TRACE(playedOut ? "played out" : "longer than the film");
+    StartSound();
+    Film("round", RoqSampleFilm(64, 64, 3));
+    int h = -1;
+    CapturePrints([&] { h = CIN_PlayCinematic("round", 0, 0, 64, 64, FILM_LOOP, "sound/beside"); });
+    ASSERT_GE(h, 0);
+    ASSERT_NE(F(h).separateSound, 0);
+    const sfx_t* sfx = &s_knownSfx[F(h).separateSound];
+    auto copies = [sfx] {
+      int n = 0;
+      for (const channel_t& ch : s_channels) n += ch.pSfx == sfx;
+      return n;
+    };
+    EXPECT_EQ(copies(), 1);
+    // The play position stays put, so every mix paints the same frames from the start of
+    // the window, where each copy's first samples fall.
+    const int heard = 2000;
+    S_Update();
+    const short one = output[2 * heard];
+    ASSERT_GT(one, 0);
+    int rounds = 0;
+    for (int i = 0; i < 40 && rounds < 2; i++) {
+      if (playedOut) CapturePrints([&] { S_StopAllSounds(); });
+      const int before = F(h).framesDecoded;
+      RunFor(h, 50);
+      if (F(h).framesDecoded >= before) continue;
       rounds++;
-      EXPECT_EQ(playing(), 1) << "round " << rounds;
+      EXPECT_EQ(copies(), 1) << "round " << rounds;
+      S_Update();
+      EXPECT_EQ(output[2 * heard], one) << "round " << rounds;
+      EXPECT_EQ(output[2 * heard + 1], one) << "round " << rounds;
     }
+    EXPECT_EQ(rounds, 2);
+    StopFilmAndSound(h);
   }
-  EXPECT_EQ(rounds, 2);
-  CapturePrints([&] {
-    CIN_StopCinematic(h);
-    S_Shutdown();
-  });
-  snd_output = {SNDDMA_Init, SNDDMA_Shutdown, SNDDMA_GetDMAPos};
 }
 
 TEST_F(CinTest, AFilmAskedForBeforeTheClientIsReadyWaits) {
@@ -469,11 +489,7 @@ TEST_F(CinTest, TheOpeningFilmsTextCrawl) {
 
 // A film's sound goes to the raw-sample stream at "s_volume".
 TEST_F(CinTest, TheFilmsSoundReachesTheRawStream) {
-  snd_output = {FakeInit, FakeShutdown, FakePosition};
-  CapturePrints([] {
-    S_Init();
-    S_BeginRegistration();
-  });
+  StartSound();
   RoqWriter w;
   std::string deltas;
   for (int i = 0; i < 40; i++) deltas += static_cast<char>(i % 8);  // rising steps
@@ -492,11 +508,7 @@ TEST_F(CinTest, TheFilmsSoundReachesTheRawStream) {
     value += (i % 8) * (i % 8);
     EXPECT_EQ(s_rawsamples[(from + i) & (MAX_RAW_SAMPLES - 1)].left, value * v) << i;
   }
-  CapturePrints([&] {
-    CIN_StopCinematic(h);
-    S_Shutdown();
-  });
-  snd_output = {SNDDMA_Init, SNDDMA_Shutdown, SNDDMA_GetDMAPos};
+  StopFilmAndSound(h);
 }
 
 }  // namespace
