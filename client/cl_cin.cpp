@@ -17,8 +17,11 @@ namespace {
 
 // The film clock: milliseconds scaled by "timescale", in single precision as the decoder's.
 unsigned CIN_Clock() {
-  return static_cast<unsigned>(static_cast<float>(Sys_Milliseconds()) *
-                               Cvar_VariableValue("timescale"));
+  const float t = static_cast<float>(Sys_Milliseconds()) * Cvar_VariableValue("timescale");
+  // A negative or huge "timescale", or one that is not a number, stops the clock at an edge
+  // rather than overflowing the conversion.
+  if (!(t > 0)) return 0;
+  return t < 4294967296.0f ? static_cast<unsigned>(t) : 0xFFFFFFFFu;
 }
 
 // Film sound replaces what the raw-sample stream holds, at "s_volume".

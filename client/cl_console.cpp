@@ -244,6 +244,7 @@ void Con_Init() {
   con_conspeed = Cvar_Get("scr_conspeed", "3", 0);
   Cvar_CheckRange(con_conspeed, 1, 100, qfalse);
   con_opacity = Cvar_Get("con_opacity", "0.8", CVAR_ARCHIVE);
+  Cvar_CheckRange(con_opacity, 0, 1, qfalse);  // an alpha that is not a number reaches the renderer
   con_autoclear = Cvar_Get("con_autoclear", "1", CVAR_ARCHIVE);
 
   Con_ResetEditLines();

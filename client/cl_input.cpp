@@ -1,5 +1,8 @@
 // User commands: the "+"/"-" button commands, keyboard turning and movement, the mouse and
 // joystick, one command built per frame, and the packet of reliable and user commands.
+#include <algorithm>
+#include <cmath>
+
 #include "client/cl_local.h"
 #include "menus/menus.h"
 
@@ -126,6 +129,21 @@ void CL_KeyMove(usercmd_t* cmd) {
   cmd->upMove = static_cast<signed char>(ClampChar(up));
 }
 
+// A mouse move as a command's signed byte. It is held in float first: a fast mouse at a high
+// sensitivity, or a scale the client game set, would overflow the int.
+signed char MouseMoveByte(float v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<signed char>(ClampChar(static_cast<int>(std::clamp(v, -128.0f, 127.0f))));
+}
+
+// An angle as a command carries it, 65536 to the turn. Whole turns go first, in double, so
+// that an angle grown huge over a long game, or not a number, cannot overflow the int.
+int AngleToCommand(float degrees) {
+  if (!std::isfinite(degrees)) return 0;
+  const double turn = std::fmod(static_cast<double>(degrees), 360.0);
+  return static_cast<int>(turn * 65536 / 360) & 0xFFFF;
+}
+
 void CL_MouseMove(usercmd_t* cmd) {
   float mx, my;
   if (m_filter->integer) {
@@ -149,7 +167,7 @@ void CL_MouseMove(usercmd_t* cmd) {
   if (!mx && !my) return;
 
   if (in_strafe.active) {
-    cmd->rightMove = static_cast<signed char>(ClampChar(static_cast<int>(cmd->rightMove + m_side->value * mx)));
+    cmd->rightMove = MouseMoveByte(cmd->rightMove + m_side->value * mx);
   } else {
     cl.viewAngles[YAW] -= mx * (cl_mYawOverride ? cl_mYawOverride : m_yaw->value);
   }
@@ -163,7 +181,7 @@ void CL_MouseMove(usercmd_t* cmd) {
       cl.viewAngles[PITCH] -= cl_mPitchOverride * my;
     }
   } else {
-    cmd->forwardMove = static_cast<signed char>(ClampChar(static_cast<int>(cmd->forwardMove - m_forward->value * my)));
+    cmd->forwardMove = MouseMoveByte(cmd->forwardMove - m_forward->value * my);
   }
 }
 
@@ -325,7 +343,7 @@ usercmd_t CL_CreateCmd() {
     cl.commandCodePending = 0;
   }
   cmd.serverTime = cl.serverTime;
-  for (int i = 0; i < 3; i++) cmd.angles[i] = static_cast<int>(cl.viewAngles[i] * 65536 / 360) & 0xFFFF;
+  for (int i = 0; i < 3; i++) cmd.angles[i] = AngleToCommand(cl.viewAngles[i]);
 
   if (cl_debugMove->integer == 1) SCR_DebugGraph(fabsf(cl.viewAngles[YAW] - oldAngles[YAW]), 0);
   if (cl_debugMove->integer == 2) SCR_DebugGraph(fabsf(cl.viewAngles[PITCH] - oldAngles[PITCH]), 0);

@@ -240,6 +240,16 @@ void CL_Init() {
   m_forward = Cvar_Get("m_forward", "0.25", CVAR_ARCHIVE);
   m_side = Cvar_Get("m_side", "0.25", CVAR_ARCHIVE);
   m_filter = Cvar_Get("m_filter", "0", CVAR_ARCHIVE);
+  // What these feed: the rendered time in milliseconds, the capture step (a frame of at least
+  // one millisecond), and the angles and moves a command carries.
+  Cvar_CheckRange(cl_timeNudge, -1000, 1000, qtrue);
+  Cvar_CheckRange(cl_avidemo, -1000, 1000, qtrue);
+  Cvar_CheckRange(cl_yawspeed, -100000, 100000, qfalse);
+  Cvar_CheckRange(cl_pitchspeed, -100000, 100000, qfalse);
+  Cvar_CheckRange(cl_anglespeedkey, -100, 100, qfalse);
+  Cvar_CheckRange(cl_sensitivity, -1000, 1000, qfalse);
+  Cvar_CheckRange(cl_mouseAccel, -1000, 1000, qfalse);
+  for (cvar_t* v : {m_pitch, m_yaw, m_forward, m_side}) Cvar_CheckRange(v, -100, 100, qfalse);
   Cvar_Get("cl_consoleKeys", "~ ` 0x7e 0x60", CVAR_ARCHIVE);
   Cvar_Get("name", "Teloc", CVAR_USERINFO | CVAR_ARCHIVE);
   Cvar_Get("sex", "f", CVAR_USERINFO | CVAR_ARCHIVE | CVAR_SAVEGAME | CVAR_NORESTART);

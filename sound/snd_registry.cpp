@@ -90,6 +90,12 @@ void S_Init() {
   s_lip_threshold_3 = Cvar_Get("s_threshold3", "6", 0);
   s_lip_threshold_4 = Cvar_Get("s_threshold4", "8", 0);
   s_language = Cvar_Get("s_language", "english", CVAR_ARCHIVE | CVAR_NORESTART);
+  // Volumes past 1 would overflow the mixer's products, and a volume that is not a number
+  // would stay in the music's smoothed volume for good; the two mixing times, as seconds
+  // ahead of the play position, are multiplied into the 32-bit sample clock.
+  for (cvar_t* v : {s_volume, s_volumeVoice, s_musicVolume, s_separation, s_mixahead, s_mixPreStep}) {
+    Cvar_CheckRange(v, 0, 1, qfalse);
+  }
   MP3_InitCvars();
 
   cvar_t* initsound = Cvar_Get("s_initsound", "1", 0);

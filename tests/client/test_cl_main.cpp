@@ -1,6 +1,8 @@
 // The client's own frame and start-up: the clock, the lazy start of its users through the
 // renderer table, "vid_restart", the main menu while disconnected, the renderer's import
 // table slot by slot with its print levels, and a module without a client half.
+#include <cmath>
+
 #include "sound/snd_local.h"
 #include "test_cl_fixture.h"
 
@@ -51,6 +53,10 @@ TEST_F(MainTest, TheClockAddsFramesFractionsAndTheCaptureStep) {
       {"0", "0", 10, 0.6f, 0.6f, 20},
       {"25", "1", 7, 0, 0, 80},
       {"-25", "1", 300, 0, 0, 80},
+      // Held to a thousand a second: a frame of at least a millisecond, never of none.
+      {"1e39", "1", 300, 0, 0, 2},
+      {"-2147483649", "1", 300, 0, 0, 2},
+      {"nan", "1", 10, 0, 0, 20},  // refused: capture stays off
   };
   for (const Case& c : cases) {
     SetCvar("cl_avidemo", c.avidemo);
@@ -105,6 +111,36 @@ TEST_F(MainTest, ASoundRestartBeforeTheFirstFrameStartsSoundOnce) {
   EXPECT_EQ(out.find("already defined"), std::string::npos) << out;
   EXPECT_EQ(out.find("Can't allocate audio"), std::string::npos) << out;
   EXPECT_TRUE(s_soundStarted);
+}
+
+// Hostile values on the variables the client's frame and the mixer compute with, in the
+// level: each is held to a finite value, and frames with the mouse, the turning keys, the
+// rendered time and sound run without overflowing anything.
+TEST_F(MainTest, HostileVariableValuesAreHeldAndTheLevelsFramesRun) {
+  EnterLevel();
+  Cmd_ExecuteString("+right");
+  Cmd_ExecuteString("+lookup");
+  const char* names[] = {"cl_timeNudge", "cl_yawspeed", "cl_pitchspeed", "cl_anglespeedkey",
+                         "sensitivity", "cl_mouseAccel", "m_pitch", "m_yaw", "m_forward",
+                         "m_side", "con_opacity", "s_volume", "s_volumeVoice", "s_musicvolume",
+                         "s_separation", "s_mixahead", "s_mixPreStep"};
+  const char* values[] = {"-2147483649", "2147483648", "1e39", "-1e39", "nan", "inf", "-inf", "1e30", "0"};
+  for (const char* name : names) {
+    for (const char* value : values) {
+      SCOPED_TRACE(std::string(name) + " " + value);
+      Cvar_Set(name, value);
+      EXPECT_TRUE(std::isfinite(atof(Cvar_VariableString(name)))) << Cvar_VariableString(name);
+      EXPECT_LE(fabs(Cvar_VariableValue(name)), 100000);
+      CL_MouseEvent(3000, -3000, 0);
+      EXPECT_EQ(EngineFrame(), -1);
+      for (float a : cl.viewAngles) EXPECT_TRUE(std::isfinite(a));
+      EXPECT_LE(abs(cls.realTime + cl.serverTimeDelta - cl.serverTime), 3000);
+    }
+    Cvar_Reset(name);
+  }
+  Cmd_ExecuteString("-right");
+  Cmd_ExecuteString("-lookup");
+  EXPECT_EQ(cls.state, CONN_ACTIVE);
 }
 
 TEST_F(MainTest, TheClientGameStartsWithTheGamestateAndActivatesOnTheFirstSnapshot) {

@@ -128,6 +128,24 @@ TEST_F(SoundUpdateTest, ClearingTheBufferSilencesItAndEndsTheRawStream) {
   EXPECT_EQ(FakeOutput::buffer[5], 77);
 }
 
+// Whatever the two mixing times are set to, they are held to a second, so an update paints
+// from no earlier than the play position to no later than a second ahead of it.
+TEST_F(SoundUpdateTest, HostileMixingTimesAreHeldToASecond) {
+  const sfxHandle_t h = Sound("sound/tone", std::vector<int16_t>(30000, 4000));
+  for (const char* name : {"s_mixahead", "s_mixPreStep"}) {
+    for (const char* value : {"-2147483649", "2147483648", "1e39", "-1e39", "nan", "inf", "1e30", "0"}) {
+      SCOPED_TRACE(std::string(name) + " " + value);
+      CapturePrints([&] { Cvar_Set(name, value); });
+      FakeOutput::position = (FakeOutput::position + 2 * 3000) % (2 * FakeOutput::frames);
+      S_StartLocalSound(h, 2);
+      S_Update();
+      EXPECT_GE(s_paintedtime, s_soundtime);
+      EXPECT_LE(s_paintedtime, s_soundtime + FakeOutput::speed);
+    }
+    Cvar_Reset(name);
+  }
+}
+
 // With its device closed under it the output has no size: nothing is mixed, timed or
 // cleared against it.
 TEST_F(SoundUpdateTest, AClosedOutputIsNeitherMixedNorCleared) {
