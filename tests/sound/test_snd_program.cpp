@@ -107,6 +107,43 @@ TEST_F(GlSoundProgram, TheDemoLevelPlaysItsAmbientSet) {
   }
 }
 
+// On the demo base: "+snd_restart" as the very first command starts sound once; a mixing time
+// of 1e39 is archived in its range, so the next start on the same home runs; hostile mixing
+// times and rendered-time nudges set in the level leave it running.
+TEST_F(GlSoundProgram, HostileSoundStartsAndTimesLeaveTheDemoRunning) {
+  ASSERT_EQ(LayOutDemoBase(tree.Root(), HALVEX_DEMO_BASE, HALVEX_GAME_MODULE_DIR), "");
+  const auto run = [&](const std::vector<std::string>& commands) {
+    std::vector<std::string> args = {program, "+set", "fs_basepath", tree.Root(), "+set",
+                                     "fs_homepath", tree.Path("home")};
+    args.insert(args.end(), commands.begin(), commands.end());
+    args.push_back("+quit");
+    const RunResult r = RunProgram(args);
+    EXPECT_EQ(r.status, 0) << r.out;
+    return r.out;
+  };
+  std::string out = run({"+snd_restart", "+wait", "30"});
+  EXPECT_EQ(out.find("------- sound initialization -------"),
+            out.rfind("------- sound initialization -------"))
+      << out;
+  EXPECT_EQ(out.find("already defined"), std::string::npos) << out;
+
+  run({"+set", "s_mixPreStep", "1e39", "+wait", "30"});
+  EXPECT_NE(tree.Read("home/base/halvex_sp.cfg").find("seta s_mixPreStep \"1\"\n"), std::string::npos);
+  out = run({"+wait", "30", "+echo", "started again"});
+  EXPECT_NE(out.find("started again"), std::string::npos) << out;
+
+  std::vector<std::string> level = {"+map", "demo", "+wait", "100"};
+  for (const char* value : {"-2147483649", "1e39", "nan", "inf"}) {
+    for (const char* name : {"s_mixahead", "s_mixPreStep", "cl_timeNudge"}) {
+      level.insert(level.end(), {"+set", name, value});
+    }
+    level.insert(level.end(), {"+wait", "10"});
+  }
+  level.push_back("+clientinfo");
+  out = run(level);
+  EXPECT_NE(out.find("state: 7"), std::string::npos) << out;
+}
+
 // "music" streams a track from disk into the raw stream, at a smoothed volume that steps from
 // an eighth towards "s_musicvolume" (a quarter) frame by frame; a stretch of the track at one
 // of those steps reaches the driver's file, however the frames fell on a loaded machine.
