@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "g_brushes.h"
@@ -229,6 +230,21 @@ int RunConsoleCommand() {
     const playerState_t& ps = client.ps;
     gi.Printf("player at %.2f %.2f %.2f view %.2f %.2f %.2f\n", ps.origin[0], ps.origin[1], ps.origin[2],
               ps.viewangles[0], ps.viewangles[1], ps.viewangles[2]);
+    return 1;
+  }
+  // "g_testplace x y z [pitch yaw]": puts the player there, for tests that need a viewpoint.
+  if (gi.argc() >= 4 && strcmp(gi.argv(0), "g_testplace") == 0) {
+    playerState_t& ps = client.ps;
+    for (int k = 0; k < 3; k++) ps.origin[k] = static_cast<float>(atof(gi.argv(1 + k)));
+    VectorClear(ps.velocity);
+    vec3_t view = {0, 0, 0};
+    if (gi.argc() >= 6) {
+      view[PITCH] = static_cast<float>(atof(gi.argv(4)));
+      view[YAW] = static_cast<float>(atof(gi.argv(5)));
+    }
+    GMoveSetView(&ps, view);
+    VectorCopy(ps.origin, entities[0].g.currentOrigin);
+    gi.linkentity(&entities[0].g);
     return 1;
   }
   if (gi.argc() < 1 || strcmp(gi.argv(0), "g_testcmd") != 0) return 0;
