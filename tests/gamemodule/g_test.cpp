@@ -384,6 +384,8 @@ void CgDrawView(int serverTime) {
 
 [[maybe_unused]] void CgDrawFrame(int serverTime) {
   cgFrames++;
+  // The engine scales the mouse by what the client game sets; left at 0 the mouse does nothing.
+  Trap(CG_SETUSERCMDVALUE, 0, VM_FloatToWord(1.0f), VM_FloatToWord(0.0f), VM_FloatToWord(0.0f));
   int number = 0, time = 0;
   Trap(CG_GETCURRENTSNAPSHOTNUMBER, Word(&number), Word(&time));
   if (Trap(CG_GETSNAPSHOT, number, Word(&cgSnapshot))) {

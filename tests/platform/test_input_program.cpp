@@ -5,6 +5,8 @@
 #include <X11/keysym.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +18,12 @@
 #include "support/temp_tree.h"
 
 namespace {
+
+// Where the test module says the player stands and looks ("g_testwhere").
+struct Where {
+  float origin[3] = {0, 0, 0};
+  float view[3] = {0, 0, 0};
+};
 
 class GlFocusInputProgram : public ::testing::Test {
  protected:
@@ -79,6 +87,36 @@ class GlFocusInputProgram : public ::testing::Test {
     return running->Finish(60);
   }
 
+  // Taps the key bound to "g_testwhere" until the module answers; false when it never does.
+  bool AskWhere(unsigned long key, Where* where) {
+    for (int tries = 0; tries < 20; tries++) {
+      const size_t from = running->Output().size();
+      x.Tap(key);
+      if (!running->WaitForOutput("player at ", 3, from)) continue;
+      const size_t at = running->Output().find("player at ", from);
+      if (!running->WaitForOutput("\n", 3, at)) continue;
+      const std::string line = running->Output().substr(at);
+      if (sscanf(line.c_str(), "player at %f %f %f view %f %f %f", &where->origin[0], &where->origin[1],
+                 &where->origin[2], &where->view[0], &where->view[1], &where->view[2]) == 6) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The same once the player has come to rest: two answers in a row alike.
+  bool AskWhereAtRest(unsigned long key, Where* where) {
+    Where last;
+    if (!AskWhere(key, &last)) return false;
+    for (int tries = 0; tries < 20; tries++) {
+      usleep(200 * 1000);
+      if (!AskWhere(key, where)) return false;
+      if (!memcmp(where, &last, sizeof(last))) return true;
+      last = *where;
+    }
+    return false;
+  }
+
   const std::string program = HALVEX_PROGRAM;
   XKeyboard x;
   TempTree tree;
@@ -123,6 +161,37 @@ TEST_F(GlFocusInputProgram, AMenuEditFieldTakesTypedText) {
   const RunResult r = Quit();
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("Cvar ui_typedname = \"Kyle\""), std::string::npos) << r.out;
+}
+
+// In the demo level the mouse, moved through the X server, turns the player and, with the
+// demo's "cl_freelook 1", looks up and down; without free look moving it forward walks.
+TEST_F(GlFocusInputProgram, TheMouseTurnsAndLooksInTheDemoLevel) {
+  ASSERT_EQ(LayOutDemoBase(tree.Root(), HALVEX_DEMO_BASE, HALVEX_GAME_MODULE_DIR), "");
+  ASSERT_TRUE(Start({"+bind", "F7", "g_testwhere", "+bind", "F8", "toggle", "cl_freelook", "+map", "demo"}))
+      << running->Output();
+  Where start, turned, looked, walked;
+  ASSERT_TRUE(AskWhereAtRest(XK_F7, &start)) << running->Output();
+  // 5 (the sensitivity) times 0.022 degrees a pixel, to the right.
+  x.MoveBy(100, 0);
+  ASSERT_TRUE(AskWhereAtRest(XK_F7, &turned)) << running->Output();
+  EXPECT_NEAR(turned.view[1] - start.view[1], -11, 1.5) << running->Output();
+  EXPECT_NEAR(turned.view[0], start.view[0], 0.01);
+  // Down: the view pitches down, and the player stays where it stood.
+  x.MoveBy(0, 100);
+  ASSERT_TRUE(AskWhereAtRest(XK_F7, &looked)) << running->Output();
+  EXPECT_NEAR(looked.view[0] - turned.view[0], 11, 1.5) << running->Output();
+  EXPECT_NEAR(looked.view[1], turned.view[1], 0.01);
+  for (int k = 0; k < 2; k++) EXPECT_NEAR(looked.origin[k], turned.origin[k], 0.01) << k;
+  // Without free look, moving the mouse forward walks forward, with the view level as it was.
+  x.Tap(XK_F8);
+  x.MoveBy(0, -600, 60);
+  ASSERT_TRUE(AskWhereAtRest(XK_F7, &walked)) << running->Output();
+  EXPECT_NEAR(walked.view[0], looked.view[0], 0.01);
+  const float dx = walked.origin[0] - looked.origin[0], dy = walked.origin[1] - looked.origin[1];
+  EXPECT_GT(dx * dx + dy * dy, 0.25f) << running->Output();
+  x.Close(window);
+  const RunResult r = running->Finish(60);
+  EXPECT_EQ(r.status, 0) << r.out;
 }
 
 // The demo's base as scripts/demo.sh writes it: in its level the function keys save, load and

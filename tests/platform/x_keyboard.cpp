@@ -8,6 +8,7 @@
 #include <X11/keysym.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -124,4 +125,62 @@ void XKeyboard::Type(const std::string& text) {
       Tap(sym);
     }
   }
+}
+
+void XKeyboard::MoveBy(int dx, int dy, int step) {
+  // A mouse reports a long move as many short ones; the pauses let each reach its own frame.
+  // No two steps in a row are alike: SDL drops a raw motion equal to the last at the same
+  // server time as a copy.
+  for (int n = 0; dx || dy; n++) {
+    const int limit = n % 2 ? std::max(step - 1, 1) : step;
+    const int sx = std::clamp(dx, -limit, limit), sy = std::clamp(dy, -limit, limit);
+    XTestFakeRelativeMotionEvent(display_, sx, sy, CurrentTime);
+    XSync(display_, False);
+    dx -= sx;
+    dy -= sy;
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  }
+}
+
+void XKeyboard::MoveTo(unsigned long window, int x, int y) {
+  int rx = x, ry = y;
+  Window child;
+  XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &rx, &ry, &child);
+  XTestFakeMotionEvent(display_, DefaultScreen(display_), rx, ry, CurrentTime);
+  XSync(display_, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(15));
+}
+
+void XKeyboard::Click(unsigned int button) {
+  for (bool down : {true, false}) {
+    XTestFakeButtonEvent(display_, button, down, CurrentTime);
+    XSync(display_, False);
+    // A press and its release in one frame would still count; in two it is what a hand does.
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+}
+
+std::vector<uint8_t> XKeyboard::Capture(unsigned long window, int* width, int* height) {
+  XWindowAttributes a;
+  std::vector<uint8_t> rgb;
+  if (!XGetWindowAttributes(display_, window, &a)) return rgb;
+  XImage* image = XGetImage(display_, window, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+  if (!image) return rgb;
+  if (!image->red_mask || !image->green_mask || !image->blue_mask) {
+    XDestroyImage(image);
+    return rgb;
+  }
+  *width = a.width;
+  *height = a.height;
+  rgb.reserve(static_cast<size_t>(a.width) * a.height * 3);
+  for (int y = 0; y < a.height; y++) {
+    for (int x = 0; x < a.width; x++) {
+      const unsigned long p = XGetPixel(image, x, y);
+      rgb.push_back(static_cast<uint8_t>((p & image->red_mask) >> __builtin_ctzl(image->red_mask)));
+      rgb.push_back(static_cast<uint8_t>((p & image->green_mask) >> __builtin_ctzl(image->green_mask)));
+      rgb.push_back(static_cast<uint8_t>((p & image->blue_mask) >> __builtin_ctzl(image->blue_mask)));
+    }
+  }
+  XDestroyImage(image);
+  return rgb;
 }

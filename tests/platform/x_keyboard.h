@@ -1,9 +1,12 @@
-// Keys sent through the X server's test extension: the server delivers them to the focused
-// window as it would a player's keyboard, so they reach SDL the way real typing does.
+// Keys and the pointer sent through the X server's test extension: the server delivers them to
+// the focused window as it would a player's keyboard and mouse, so they reach SDL the way real
+// typing, moving and clicking do.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 class XKeyboard {
  public:
@@ -25,6 +28,16 @@ class XKeyboard {
   void Tap(unsigned long keysym, std::initializer_list<unsigned long> modifiers = {});
   // Text typed on the server's layout, shift held for the characters that need it.
   void Type(const std::string& text);
+
+  // The pointer moved by so many pixels, as a mouse moves it, in steps of at most `step`.
+  void MoveBy(int dx, int dy, int step = 10);
+  // The pointer put on a point of the window, in its pixels from the top left.
+  void MoveTo(unsigned long window, int x, int y);
+  // A mouse button (1 the left) pressed and released where the pointer is.
+  void Click(unsigned int button = 1);
+  // What the window shows, as rows of red, green and blue bytes from the top; empty when the
+  // window cannot be read.
+  std::vector<uint8_t> Capture(unsigned long window, int* width, int* height);
 
  private:
   void Key(unsigned long keysym, bool down);
