@@ -1,6 +1,7 @@
 // The demo level through the real program and the real test module: five seconds of walking
 // forward end at the wall ahead, and a game saved there, after a quit and a new start, loads
-// the player back where the save was made, looking where they looked.
+// the player back where the save was made, looking where they looked; a mistyped command gets
+// the module's answer.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -88,3 +89,10 @@ TEST_F(GlPlayerProgram, AWalkEndsAtTheWallAndALoadAfterANewStartBringsThePlayerB
 }
 
 }  // namespace
+
+// A command nobody knows, typed in the level, goes to the game module, which says so.
+TEST_F(GlPlayerProgram, AMistypedCommandInTheLevelIsAnswered) {
+  const RunResult r = Run({"+map", "demo", "+wait", "20", "+foobarcmd", "1", "2", "+wait", "20", "+quit"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("\nUnknown command foobarcmd\n"), std::string::npos) << r.out;
+}

@@ -188,8 +188,11 @@ void BeginClient(int clientNum, usercmd_t* cmd, SavedGameJustLoaded_e sgjl) {
 
 void ClientUserinfoUpdated(int clientNum) { Log("ClientUserinfoUpdated %d", clientNum); }
 void DisconnectClient(int clientNum) { Log("DisconnectClient %d", clientNum); }
+// The module has no client commands of its own: a player who mistyped one is told so.
 void RunClientCommand(int clientNum) {
-  Log("RunClientCommand %d %s", clientNum, gi.argc() > 0 ? gi.argv(0) : "");
+  const char* word = gi.argc() > 0 ? gi.argv(0) : "";
+  Log("RunClientCommand %d %s", clientNum, word);
+  if (word[0]) gi.SendServerCommand(clientNum, "print \"Unknown command %s\n\"", word);
 }
 
 void RunClientThink(int clientNum, usercmd_t* cmd) {
@@ -351,6 +354,10 @@ void CgRunServerCommands(int latest) {
     Trap(CG_ARGS, Word(arg), sizeof(arg));
     CgLog("cg servercmd %d %s %s", cgServerCommandSequence, word, arg);
     if (strcmp(word, "cs") == 0) Trap(CG_GETGAMESTATE, Word(&cgGameState));
+    if (strcmp(word, "print") == 0) {
+      Trap(CG_ARGV, 1, Word(arg), sizeof(arg));
+      Trap(CG_PRINT, Word(arg));
+    }
   }
 }
 
