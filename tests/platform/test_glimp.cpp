@@ -4,6 +4,9 @@
 
 #include <SDL.h>
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -156,6 +159,36 @@ TEST_F(GlWindow, ShutdownClearsEverythingAndASecondInitWorks) {
   EXPECT_EQ(glConfig.vidWidth, 320);
   const unsigned char blue[3] = {0, 0, 255};
   ExpectClearedColour(0, 0, 1, blue);
+}
+
+// The process's open sockets: its connections to the X server, since nothing else here
+// holds one.
+int OpenSockets() {
+  int count = 0;
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir) return -1;
+  while (dirent* entry = readdir(dir)) {
+    std::string link = std::string("/proc/self/fd/") + entry->d_name;
+    char target[64] = {};
+    if (readlink(link.c_str(), target, sizeof(target) - 1) > 0 && !strncmp(target, "socket:", 7)) {
+      count++;
+    }
+  }
+  closedir(dir);
+  return count;
+}
+
+// The X server takes a few hundred clients; a window that left a connection open at each
+// restart would end in a video system that no longer starts.
+TEST_F(GlWindow, EachRestartGivesItsDisplayConnectionsBack) {
+  int before = OpenSockets();
+  ASSERT_GE(before, 0);
+  for (int i = 0; i < 4; i++) {
+    Init();
+    EXPECT_GT(OpenSockets(), before) << "restart " << i;  // the window is on the display
+    GLimp_Shutdown();
+    ASSERT_EQ(OpenSockets(), before) << "restart " << i;
+  }
 }
 
 TEST_F(GlWindow, FullScreenOpensOnTheDisplay) {
