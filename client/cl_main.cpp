@@ -211,6 +211,9 @@ void CL_Init() {
 
   cl_noprint = Cvar_Get("cl_noprint", "0", 0);
   cl_timeout = Cvar_Get("cl_timeout", "125", 0);
+  // Below a second, the gap between two server packets already counts as silence and the
+  // player is dropped from a game whose server is in this very process.
+  Cvar_CheckRange(cl_timeout, 1, 2147483, qfalse);
   cl_timeNudge = Cvar_Get("cl_timeNudge", "0", 0);
   cl_shownet = Cvar_Get("cl_shownet", "0", 0);
   cl_showTimeDelta = Cvar_Get("cl_showTimeDelta", "0", 0);

@@ -248,6 +248,20 @@ TEST_F(ConnectTest, ASilentServerTimesOutAfterMoreThanFiveFrames) {
   EXPECT_NE(Sys_TakeCapturedOutput().find("\nServer connection timed out.\n"), std::string::npos);
 }
 
+// A time-out of no time or less is held to a second: the player stays in a level whose server
+// answers every frame.
+TEST_F(ConnectTest, ATimeOutBelowASecondIsHeldToOne) {
+  EnterLevel();
+  for (const char* value : {"0", "-1", "-2147483649", "-1e39", "0.001"}) {
+    SCOPED_TRACE(value);
+    SetCvar("cl_timeout", value);
+    EXPECT_EQ(Cvar_VariableValue("cl_timeout"), 1);
+    for (int i = 0; i < 10; i++) EngineFrame();
+    EXPECT_EQ(cls.state, CONN_ACTIVE);
+  }
+  EXPECT_EQ(Sys_TakeCapturedOutput().find("timed out"), std::string::npos);
+}
+
 TEST_F(ConnectTest, APausedGameDoesNotTimeOut) {
   EnterLevel();
   SetCvar("cl_timeout", "1");
