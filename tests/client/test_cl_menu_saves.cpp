@@ -1,6 +1,7 @@
 // From the demo's main menu to a saved game and back, as a player does it with the mouse: on
-// Mesa under Xvfb the demo level is started, saved from the in-game menu, left for the main
-// menu, found on the load screen with its comment, and loaded back.
+// Mesa under Xvfb the demo level is started, saved from the in-game menu, its load screen
+// opened and left, the level left for the main menu, the save found on the load screen with
+// its comment, and loaded back.
 #include "menus/ui_local.h"
 #include "server/sv_local.h"
 #include "support/ambient_sets_builder.h"
@@ -56,20 +57,28 @@ TEST_F(GlMenuSaves, AGameSavedFromTheMenusLoadsBackFromTheMainMenu) {
   Sys_QueEvent(0, SYSEV_KEY, K_ESCAPE, 0, 0, nullptr);
   EngineFrame();
   ASSERT_EQ(Focused(), Menus_FindByName("ingameMainMenu"));
-  ClickAt(320, 320);  // "Save"
+  ClickAt(320, 260);  // "Save"
   Frames(3);
   char comment[64] = "", map[64] = "";
   EXPECT_NE(SG_GetSaveGameComment("vorn_00", comment, map), 0) << Sys_TakeCapturedOutput();
   EXPECT_STREQ(comment, "By the mirror");
   EXPECT_STREQ(map, "demo");
   EXPECT_FALSE(Key_GetCatcher() & CATCHER_MENUS);
+  // The menus hand the screen back to the level's head-up display, which the base has.
+  EXPECT_EQ(Sys_TakeCapturedOutput().find("Unable to find menu"), std::string::npos);
 
   Cvar_Set("t_progress", "later");
 
-  // Leave for the main menu.
+  // The in-game menu's "Load" opens the load screen, whose "Back" goes back to it.
   Sys_QueEvent(0, SYSEV_KEY, K_ESCAPE, 1, 0, nullptr);
   Sys_QueEvent(0, SYSEV_KEY, K_ESCAPE, 0, 0, nullptr);
   EngineFrame();
+  ClickAt(320, 320);  // "Load"
+  ASSERT_EQ(Focused(), Menus_FindByName("loadgameMenu"));
+  ClickAt(320, 440);  // "Back"
+  ASSERT_EQ(Focused(), Menus_FindByName("ingameMainMenu"));
+
+  // Leave for the main menu.
   ClickAt(320, 380);  // "Leave"
   Frames(3);
   ASSERT_EQ(cls.state, CONN_DISCONNECTED);

@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
   const bool ok =
       WriteDemoFile(base / "maps/demo.bsp", level.Bytes()) &&
       WriteDemoShaders(base) &&
+      WriteDemoBuiltins(base) &&
       WriteDemoCharacter(base) &&
       WriteDemoProps(base) &&
       WriteDemoFile(base / "default.cfg",

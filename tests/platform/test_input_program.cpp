@@ -5,8 +5,11 @@
 #include <X11/keysym.h>
 #include <unistd.h>
 
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,6 +120,59 @@ class GlFocusInputProgram : public ::testing::Test {
     return false;
   }
 
+  // The menus' pointer onto a point of their 640x480 screen. The menus move it by the mouse's
+  // motion and start it anew with each level, so it is first pushed into the top left corner,
+  // and the frames must take that push before the next move: in one frame's sum a move back
+  // from the corner would cancel some of the way there.
+  void PointAt(int mx, int my) {
+    x.MoveBy(-700, -500, 100);
+    usleep(1500 * 1000);
+    x.MoveBy(mx, my, 100);
+  }
+  void ClickAt(int mx, int my) {
+    PointAt(mx, my);
+    x.Click();
+  }
+  // Clicks there until what the click does is done, for a slow frame that took a move to the
+  // corner and back as one; false when five clicks did not do it.
+  bool ClickUntil(int mx, int my, const std::function<bool()>& done) {
+    for (int tries = 0; tries < 5; tries++) {
+      ClickAt(mx, my);
+      if (done()) return true;
+    }
+    return false;
+  }
+
+  // The mean colour of a rectangle of the menus' 640x480 screen as the window shows it now.
+  std::array<double, 3> MeanColour(int mx, int my, int mw, int mh) {
+    int w = 0, h = 0;
+    const std::vector<uint8_t> rgb = x.Capture(window, &w, &h);
+    std::array<double, 3> sum = {0, 0, 0};
+    if (rgb.empty()) return sum;
+    const int x0 = mx * w / 640, x1 = (mx + mw) * w / 640, y0 = my * h / 480, y1 = (my + mh) * h / 480;
+    for (int y = y0; y < y1; y++) {
+      for (int px = x0; px < x1; px++) {
+        for (int c = 0; c < 3; c++) sum[c] += rgb[(static_cast<size_t>(y) * w + px) * 3 + c];
+      }
+    }
+    const double n = static_cast<double>((x1 - x0) * (y1 - y0));
+    for (double& v : sum) v /= n > 0 ? n : 1;
+    return sum;
+  }
+  // Waits until the rectangle's mean colour is within 20 of the colour in every channel, or
+  // (`is` false) no longer is; false when the seconds pass first.
+  bool WaitForColour(int mx, int my, int mw, int mh, std::array<double, 3> colour, bool is = true,
+                     double seconds = 60) {
+    for (int polls = 0; polls < seconds * 10; polls++) {
+      const std::array<double, 3> now = MeanColour(mx, my, mw, mh);
+      bool near = true;
+      for (int c = 0; c < 3; c++) near = near && std::abs(now[c] - colour[c]) <= 20;
+      if (near == is) return true;
+      usleep(100 * 1000);
+    }
+    return false;
+  }
+
   const std::string program = HALVEX_PROGRAM;
   XKeyboard x;
   TempTree tree;
@@ -192,6 +248,92 @@ TEST_F(GlFocusInputProgram, TheMouseTurnsAndLooksInTheDemoLevel) {
   x.Close(window);
   const RunResult r = running->Finish(60);
   EXPECT_EQ(r.status, 0) << r.out;
+}
+
+// The demo's load list as a player meets it with the mouse and at "developer 0": two saves
+// show as two rows told apart, a click marks a row and "Load" loads that save; neither the
+// level nor the saves nor the load warn of a missing picture or menu.
+TEST_F(GlFocusInputProgram, TheDemosLoadListTellsSavesApartAndLoadsTheMarkedOne) {
+  ASSERT_EQ(LayOutDemoBase(tree.Root(), HALVEX_DEMO_BASE, HALVEX_GAME_MODULE_DIR), "");
+  // Two saves more than a second apart: the quick save and "other". The player comes alive
+  // some frames into the level; until then a save is refused.
+  ASSERT_TRUE(Start({"+set", "r_mode", "3", "+bind", "F6", "save", "other", "+map", "demo"})) << running->Output();
+  for (const auto& [key, name] : {std::pair{XK_F5, "quick"}, std::pair{XK_F6, "other"}}) {
+    bool saved = false;
+    for (int tries = 0; tries < 60 && !saved; tries++) {
+      const size_t from = running->Output().size();
+      x.Tap(key);
+      saved = running->WaitForOutput(std::string("Saving game \"") + name + "\"...\nDone.\n", 2, from);
+    }
+    ASSERT_TRUE(saved) << name << "\n" << running->Output();
+    usleep(1100 * 1000);
+  }
+  x.Close(window);
+  RunResult r = running->Finish(60);
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::string out = r.out;
+
+  // The main menu's "Load" on the next start: the newest save first. The rows' dates, in
+  // bright text, differ.
+  ASSERT_TRUE(Start({"+set", "r_mode", "3"})) << running->Output();
+  const std::array<double, 3> loadScreen = {20, 30, 70}, buttonFill = {51, 77, 153};
+  // Where the main menu has "Start" the load screen shows only its background.
+  ASSERT_TRUE(ClickUntil(320, 380, [&] { return WaitForColour(240, 300, 160, 16, loadScreen, true, 3); }))
+      << running->Output();
+  EXPECT_TRUE(WaitForColour(244, 324, 16, 32, buttonFill)) << "the load screen's Load";
+  usleep(300 * 1000);
+  int w = 0, h = 0;
+  const std::vector<uint8_t> shown = x.Capture(window, &w, &h);
+  ASSERT_EQ(w, 640);
+  auto bright = [&](int px, int py) {
+    const uint8_t* p = &shown[(static_cast<size_t>(py) * w + px) * 3];
+    return p[0] + p[1] + p[2] > 450;
+  };
+  int textPixels = 0, differing = 0;
+  for (int py = 61; py < 81; py++) {
+    for (int px = 320; px < 510; px++) {
+      textPixels += bright(px, py);
+      differing += bright(px, py) != bright(px, py + 20);
+    }
+  }
+  EXPECT_GT(textPixels, 100) << "the first row's date";
+  EXPECT_GT(differing, 5) << "the two rows' dates";
+  // The selected row is under a blue bar: the first, and after a click the second alone.
+  auto marked = [&](int row) {
+    const std::array<double, 3> c = MeanColour(260, 64 + 20 * row, 50, 16);
+    return c[2] - c[0] > 60;
+  };
+  EXPECT_TRUE(marked(0));
+  EXPECT_FALSE(marked(1));
+  EXPECT_TRUE(ClickUntil(320, 90, [&] {
+    for (int polls = 0; polls < 30; polls++, usleep(100 * 1000)) {
+      if (marked(1)) return true;
+    }
+    return false;
+  }));
+  EXPECT_FALSE(marked(0));
+  const size_t from = running->Output().size();
+  // "Load": the second row's, the older save.
+  EXPECT_TRUE(ClickUntil(320, 340, [&] { return running->WaitForOutput("Loading quick...", 5, from); }))
+      << running->Output();
+  EXPECT_TRUE(running->WaitForOutput("...loaded ", 60, from)) << "the level again";
+  x.Close(window);
+  r = running->Finish(60);
+  EXPECT_EQ(r.status, 0) << r.out;
+  out += r.out;
+  for (const char* warning : {"WARNING", "Couldn't", "Unable to find"}) {
+    EXPECT_EQ(out.find(warning), std::string::npos) << warning << " in\n" << out;
+  }
+}
+
+// The main menu's "Quit" ends the program at once.
+TEST_F(GlFocusInputProgram, TheDemosMainMenuQuits) {
+  ASSERT_EQ(LayOutDemoBase(tree.Root(), HALVEX_DEMO_BASE, HALVEX_GAME_MODULE_DIR), "");
+  ASSERT_TRUE(Start()) << running->Output();
+  ClickAt(320, 440);
+  const RunResult r = running->Finish(60);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("------ Server Initialization ------"), std::string::npos) << r.out;
 }
 
 // The demo's base as scripts/demo.sh writes it: in its level the function keys save, load and

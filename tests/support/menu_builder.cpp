@@ -47,7 +47,7 @@ namespace {
 // A button of the builders' menus: 160x40 at x 240 unless given, filled in (0.2, 0.3, 0.6) with
 // a white 2-unit border, its yellow text centred at scale 1.
 void Button(MenuText& m, const std::string& name, const std::string& text, int y, const std::string& action,
-            int x = 240) {
+            int x = 240, const std::vector<std::string>& more = {}) {
   m.Open("itemDef")
       .Line("name " + name)
       .Line("type ITEM_TYPE_BUTTON")
@@ -64,12 +64,47 @@ void Button(MenuText& m, const std::string& name, const std::string& text, int y
       .Line("textalignx 80")
       .Line("textaligny 8")
       .Line("visible 1")
-      .Line("action { " + action + " }")
+      .Line("action { " + action + " }");
+  for (const std::string& line : more) m.Line(line);
+  m.Close();
+}
+
+// A popup's menuDef opened: a dark blue panel with a white border at the rectangle, escape
+// running the script.
+void OpenPopup(MenuText& m, const std::string& name, const std::string& rect, const std::string& onEscape) {
+  m.Open("menuDef")
+      .Line("name " + name)
+      .Line("rect " + rect)
+      .Line("popup")
+      .Line("visible 0")
+      .Line("style WINDOW_STYLE_FILLED")
+      .Line("backcolor 0.08 0.1 0.25 1")
+      .Line("border 1")
+      .Line("bordersize 2")
+      .Line("bordercolor 1 1 1 1")
+      .Line("focuscolor 1 1 1 1")
+      .Line("onESC { " + onEscape + " }");
+}
+
+// A line of a popup's text at the height y, centred across the width from the popup's left.
+void PopupText(MenuText& m, const std::string& name, int y, int width, int height, const std::string& text,
+               const std::string& scale, const std::string& color) {
+  m.Open("itemDef")
+      .Line("name " + name)
+      .Line("type ITEM_TYPE_TEXT")
+      .Line("rect 0 " + std::to_string(y) + " " + std::to_string(width) + " " + std::to_string(height))
+      .Line("text \"" + text + "\"")
+      .Line("textscale " + scale)
+      .Line("textalign ITEM_ALIGN_CENTER")
+      .Line("textalignx " + std::to_string(width / 2))
+      .Line("forecolor " + color)
+      .Line("decoration")
+      .Line("visible 1")
       .Close();
 }
 
 MenuText StartMenuText(const std::string& font, const std::string& background, const std::string& level,
-                       const std::string& cursor, bool loadButton) {
+                       const std::string& cursor, bool demoButtons) {
   MenuText m;
   m.Open("assetGlobalDef").Line("mediumFont \"" + font + "\" 16");
   if (!cursor.empty()) m.Line("cursor \"" + cursor + "\"");
@@ -83,7 +118,10 @@ MenuText StartMenuText(const std::string& font, const std::string& background, c
       .Line("focuscolor 1 1 1 1")
       .Line("background \"" + background + "\"");
   Button(m, "start", "Start", 300, "exec \"map " + level + "\"");
-  if (loadButton) Button(m, "load", "Load", 360, "close mainMenu ; open loadgameMenu");
+  if (demoButtons) {
+    Button(m, "load", "Load", 360, "close mainMenu ; open loadgameMenu");
+    Button(m, "quit", "Quit", 420, "uiScript Quit");
+  }
   m.Close();
   return m;
 }
@@ -114,9 +152,11 @@ std::string SaveLoadMenus(const std::string& background) {
       .Line("rect 120 60 400 160")
       .Line("elementwidth 400")
       .Line("elementheight 20")
+      .Line("columns 2 0 190 186 196 184 180")
       .Line("style WINDOW_STYLE_FILLED")
       .Line("backcolor 0 0 0 0.5")
       .Line("forecolor 1 1 1 1")
+      .Line("outlinecolor 0.3 0.5 1 0.5")
       .Line("textscale 0.8")
       .Line("visible 1")
       .Close();
@@ -130,41 +170,35 @@ std::string SaveLoadMenus(const std::string& background) {
       .Close();
   Button(m, "loadgame", "Load", 320, "uiScript loadgame");
   Button(m, "deletegame", "Delete", 370, "uiScript deletegame ; uiScript ReadSaveDirectory");
-  Button(m, "back", "Back", 420, "close loadgameMenu ; open mainMenu");
+  // Back goes where the player came from: the in-game menu while a level runs.
+  Button(m, "back", "Back", 420, "close loadgameMenu ; open mainMenu", 240, {"cvarTest sv_running", "hideCvar { 1 }"});
+  Button(m, "backingame", "Back", 420, "close loadgameMenu ; open ingameMainMenu", 240,
+         {"cvarTest sv_running", "showCvar { 1 }"});
   m.Close();
   m.Open("menuDef").Line("name ingameMainMenu").Line("rect 0 0 640 480").Line("visible 0").Line("focuscolor 1 1 1 1");
-  Button(m, "savegame", "Save", 300, "uiScript savegame ; uiScript closeingame");
+  Button(m, "savegame", "Save", 240, "uiScript savegame ; uiScript closeingame");
+  Button(m, "loadgame", "Load", 300, "close ingameMainMenu ; open loadgameMenu");
   Button(m, "leave", "Leave", 360, "uiScript Leave ; open mainMenu");
+  Button(m, "quit", "Quit", 420, "open ingameQuitMenu");
+  m.Close();
+  return m.Text();
+}
+
+std::string QuitPopupMenu() {
+  MenuText m;
+  OpenPopup(m, "ingameQuitMenu", "140 150 360 180", "close ingameQuitMenu");
+  PopupText(m, "quitquestion", 16, 356, 24, "Quit the demo?", "1", "1 1 1 1");
+  PopupText(m, "quitnote", 48, 356, 20, "What is not saved is lost.", "0.7", "0.8 0.8 0.8 1");
+  Button(m, "quityes", "Quit", 110, "uiScript Quit", 15);
+  Button(m, "quitno", "Stay", 110, "close ingameQuitMenu", 185);
   m.Close();
   return m.Text();
 }
 
 std::string ErrorPopupMenu() {
   MenuText m;
-  m.Open("menuDef")
-      .Line("name error_popmenu")
-      .Line("rect 120 130 400 220")
-      .Line("popup")
-      .Line("visible 0")
-      .Line("style WINDOW_STYLE_FILLED")
-      .Line("backcolor 0.08 0.1 0.25 1")
-      .Line("border 1")
-      .Line("bordersize 2")
-      .Line("bordercolor 1 1 1 1")
-      .Line("focuscolor 1 1 1 1")
-      .Line("onESC { setcvar com_errorMessage (NULL) ; close error_popmenu }");
-  m.Open("itemDef")
-      .Line("name errortitle")
-      .Line("type ITEM_TYPE_TEXT")
-      .Line("rect 0 8 396 24")
-      .Line("text \"Error\"")
-      .Line("textscale 1")
-      .Line("textalign ITEM_ALIGN_CENTER")
-      .Line("textalignx 198")
-      .Line("forecolor 1 0.5 0.4 1")
-      .Line("decoration")
-      .Line("visible 1")
-      .Close();
+  OpenPopup(m, "error_popmenu", "120 130 400 220", "setcvar com_errorMessage (NULL) ; close error_popmenu");
+  PopupText(m, "errortitle", 8, 396, 24, "Error", "1", "1 0.5 0.4 1");
   m.Open("itemDef")
       .Line("name errormessage")
       .Line("type ITEM_TYPE_TEXT")
@@ -181,12 +215,27 @@ std::string ErrorPopupMenu() {
   return m.Text();
 }
 
+namespace {
+
+// "mainhud", which the menus open when they hand the screen back to the level: the demo draws
+// no head-up display of its own, so it is empty.
+std::string HudMenu() {
+  MenuText m;
+  m.Open("menuDef").Line("name mainhud").Line("rect 0 0 640 480").Line("visible 0").Close();
+  return m.Text();
+}
+
+}  // namespace
+
 MenuSet DemoMenuSet() {
   const std::string background = "gfx/menus/demo_back";
   MenuSet menus = {{"ui/main.menu", StartMenuText("demo", background, "demo", "gfx/menus/demo_cursor", true).Text()},
                    {"ui/saves.menu", SaveLoadMenus(background)},
                    {"ui/error.menu", ErrorPopupMenu()},
-                   {"ui/menus.txt", MenuListFile({"ui/main.menu", "ui/saves.menu", "ui/error.menu"})}};
+                   {"ui/quit.menu", QuitPopupMenu()},
+                   {"ui/hud.menu", HudMenu()},
+                   {"ui/menus.txt",
+                    MenuListFile({"ui/main.menu", "ui/saves.menu", "ui/error.menu", "ui/quit.menu", "ui/hud.menu"})}};
   menus["ui/ingame.txt"] = menus.at("ui/menus.txt");
   return menus;
 }

@@ -42,15 +42,23 @@ MenuSet StartMenuSet(const std::string& font, const std::string& background, con
                      const std::string& cursor = "");
 // The demo's menus, for the main menu and for the menus while a level loads: the start menu
 // in font "demo" over "gfx/menus/demo_back" with the cursor "gfx/menus/demo_cursor", starting
-// the level "demo", with a second button "Load" at (240, 360, 160, 40) that opens the load
-// screen, the menus of SaveLoadMenus and the ErrorPopupMenu.
+// the level "demo", with the buttons "Load" at (240, 360, 160, 40), which opens the load
+// screen, and "Quit" at (240, 420, 160, 40); the menus of SaveLoadMenus, the ErrorPopupMenu,
+// the QuitPopupMenu and an empty "mainhud".
 MenuSet DemoMenuSet();
 // "loadgameMenu", full-screen over the picture background, which hides the main menu: the
-// savegame list "loadgamelist" at (120, 60, 400, 160), 20 units a row, the selected save's
-// level shot, and the buttons "Load" at y 320, "Delete" at 370 and "Back" at 420.
-// "ingameMainMenu": the buttons "Save" at y 300 (saves, back to the game) and "Leave" at 360
-// (to the main menu). Buttons are 160x40 at x 240, their text white while focused.
+// savegame list "loadgamelist" at (120, 60, 400, 160), 20 units a row, each row the save's
+// comment and its date beside it, the selected row under a blue bar; the selected save's
+// level shot, and the buttons "Load" at y 320, "Delete" at 370 and "Back" at 420, back to the
+// main menu or, while a level runs, to the in-game menu.
+// "ingameMainMenu": the buttons "Save" at y 240 (saves, back to the game), "Load" at 300 (the
+// load screen), "Leave" at 360 (to the main menu) and "Quit" at 420 (asks first). Buttons are
+// 160x40 at x 240, their text white while focused.
 std::string SaveLoadMenus(const std::string& background);
+// "ingameQuitMenu": a popup at (140, 150, 360, 180) asking "Quit the demo?", with the buttons
+// "Quit" at (155, 260, 160, 40) on the screen, which ends the program, and "Stay" at
+// (325, 260, 160, 40), which closes the popup (as escape does).
+std::string QuitPopupMenu();
 // "error_popmenu", which the main menu opens while an error message is kept: a popup at
 // (120, 130, 400, 220), over the main menu's "Start", with the title "Error", the message
 // ("com_errorMessage") wrapped below it, and the button "OK" at (240, 292, 160, 40) on the
