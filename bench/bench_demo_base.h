@@ -16,21 +16,20 @@ inline std::string& DemoRootWritten() {
   return written;
 }
 
-// The directory holding base/, home/ and the module's Halvex/; written at the first call.
+// The directory holding base/ (with the game module) and home/; written at the first call.
 inline const std::string& DemoRoot() {
   static const std::string root = [] {
     char templ[] = "/tmp/halvex-bench-demo-XXXXXX";
     if (!mkdtemp(templ)) abort();
     const std::string r = templ;
     std::filesystem::create_directories(r + "/home");
-    std::filesystem::create_directories(r + "/Halvex");
     const RunResult made = RunProgram({HALVEX_DEMO_BASE, r + "/base"});
     if (made.status != 0) {
       fprintf(stderr, "the demo base could not be written:\n%s\n", made.out.c_str());
       abort();
     }
     std::filesystem::copy_file(std::string(HALVEX_GAME_MODULE_DIR) + "/full/vdgameppc.so",
-                               r + "/Halvex/vdgameppc.so");
+                               r + "/base/vdgameppc.so");
     DemoRootWritten() = r;
     return r;
   }();

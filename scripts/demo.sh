@@ -23,11 +23,11 @@ for f in "$generator" "$module"; do
 done
 
 # The base: the demo level and configuration from the fixture builders, and the test game
-# module where the loader looks for it.
+# module in the game's own directory, the loader's first place, so no failed tries are printed.
 rm -rf "$demo"
-mkdir -p "$demo/home" "$demo/Halvex"
+mkdir -p "$demo/home"
 "$generator" "$demo/base"
-cp "$module" "$demo/Halvex/"
+cp "$module" "$demo/base/"
 
 # The engine starts on the main menu. On a display of its own the demo waits there for the
 # player, whose click on "Start" runs "map demo" and enters the level; the window's close box or

@@ -321,7 +321,7 @@ TEST_F(GlFocusInputProgram, TheDemosLoadListTellsSavesApartAndLoadsTheMarkedOne)
   r = running->Finish(60);
   EXPECT_EQ(r.status, 0) << r.out;
   out += r.out;
-  for (const char* warning : {"WARNING", "Couldn't", "Unable to find"}) {
+  for (const char* warning : {"WARNING", "Couldn't", "Unable to find", "failed"}) {
     EXPECT_EQ(out.find(warning), std::string::npos) << warning << " in\n" << out;
   }
 }

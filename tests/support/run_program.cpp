@@ -105,8 +105,7 @@ std::string LayOutDemoBase(const std::string& root, const std::string& generator
   const RunResult written = RunProgram({generator, root + "/base"});
   if (written.status != 0) return "the demo base's generator failed: " + written.out;
   std::error_code ec;
-  std::filesystem::create_directories(root + "/Halvex", ec);
-  std::filesystem::copy_file(moduleDir + "/full/vdgameppc.so", root + "/Halvex/vdgameppc.so",
+  std::filesystem::copy_file(moduleDir + "/full/vdgameppc.so", root + "/base/vdgameppc.so",
                              std::filesystem::copy_options::overwrite_existing, ec);
   return ec ? "the test game module could not be copied: " + ec.message() : "";
 }

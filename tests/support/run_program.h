@@ -15,7 +15,7 @@ struct RunResult {
 RunResult RunProgram(const std::vector<std::string>& args);
 
 // The demo's base laid out below root as scripts/demo.sh lays it out: what the generator
-// program writes in "base", the test game module from the modules' folder in "Halvex".
+// program writes in "base", with the test game module from the modules' folder beside it there.
 // Returns what went wrong, or an empty text when both are there.
 std::string LayOutDemoBase(const std::string& root, const std::string& generator,
                            const std::string& moduleDir);
