@@ -196,13 +196,6 @@ int Y_atoiClamped(const char* s) {
   return static_cast<int>(v);
 }
 
-float Y_atofFinite(const char* s, float fallback) {
-  if (!s) return fallback;
-  const double d = std::strtod(s, nullptr);
-  if (!std::isfinite(d) || std::fabs(d) > 3.4028234663852886e38) return fallback;
-  return static_cast<float>(d);
-}
-
 int Y_isintegral(float f) {
   // A value outside the int range has no defined conversion; none of those is taken as integral.
   if (!(f >= -2147483648.0f && f < 2147483648.0f)) return 0;

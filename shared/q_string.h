@@ -103,10 +103,8 @@ float Com_Clamp(float min, float max, float value);
 int Com_HexStrToInt(const char* str);
 int Y_isanumber(const char* s);
 int Y_isintegral(float f);
-// atoi and atof without undefined or unbounded results: an int outside the int range saturates at
-// its edge; a float that is nan or infinite, or beyond +-FLT_MAX, gives the fallback.
+// atoi without an undefined result: a number outside the int range saturates at its edge.
 int Y_atoiClamped(const char* s);
-float Y_atofFinite(const char* s, float fallback);
 char* Com_SkipCharset(char* s, char* sep);
 char* Com_SkipTokens(char* s, int numTokens, char* sep);
 

@@ -386,7 +386,7 @@ TEST(QString, HexNumberAndIntegralChecks) {
   EXPECT_EQ(Com_Clamp(0, 10, 5.5f), 5.5f);
 }
 
-TEST(QString, ConversionsOfConsoleNumbersStayBounded) {
+TEST(QString, AnIntegerBeyondTheIntRangeSaturates) {
   const struct {
     const char* text;
     int value;
@@ -399,15 +399,6 @@ TEST(QString, ConversionsOfConsoleNumbersStayBounded) {
               {"abc", 0},
               {nullptr, 0}};
   for (const auto& i : ints) EXPECT_EQ(Y_atoiClamped(i.text), i.value) << (i.text ? i.text : "(null)");
-
-  const struct {
-    const char* text;
-    float value;
-  } floats[] = {{"1.5", 1.5f}, {"-3", -3.0f}, {"1e39", -7.0f}, {"-1e39", -7.0f}, {"nan", -7.0f},
-                {"inf", -7.0f}, {"-inf", -7.0f}, {"1e999", -7.0f}, {"3e38", 3e38f}, {nullptr, -7.0f}};
-  for (const auto& f : floats) {
-    EXPECT_EQ(Y_atofFinite(f.text, -7.0f), f.value) << (f.text ? f.text : "(null)");
-  }
 }
 
 TEST(QString, GetIDForStringStopsAtEmptyName) {
