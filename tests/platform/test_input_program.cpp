@@ -277,8 +277,9 @@ TEST_F(GlFocusInputProgram, TheDemosLoadListTellsSavesApartAndLoadsTheMarkedOne)
   // bright text, differ.
   ASSERT_TRUE(Start({"+set", "r_mode", "3"})) << running->Output();
   const std::array<double, 3> loadScreen = {20, 30, 70}, buttonFill = {51, 77, 153};
-  // Where the main menu has "Start" the load screen shows only its background.
-  ASSERT_TRUE(ClickUntil(320, 380, [&] { return WaitForColour(240, 300, 160, 16, loadScreen, true, 3); }))
+  // Where the main menu has "Start" the load screen shows only its background. A click again
+  // would land on the load screen's "Delete": the wait is long enough for a slow first frame.
+  ASSERT_TRUE(ClickUntil(320, 380, [&] { return WaitForColour(240, 300, 160, 16, loadScreen, true, 10); }))
       << running->Output();
   EXPECT_TRUE(WaitForColour(244, 324, 16, 32, buttonFill)) << "the load screen's Load";
   usleep(300 * 1000);
