@@ -250,10 +250,21 @@ TEST_F(GlFocusInputProgram, TheMouseTurnsAndLooksInTheDemoLevel) {
   EXPECT_EQ(r.status, 0) << r.out;
 }
 
+// The menu tests below place the pointer by relative moves that one frame must take before the
+// next move comes; the sanitizer build's software-drawn frames can outlast any pause, and a
+// summed move lands elsewhere, so those tests run in the normal build only.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_WHERE_FRAMES_OUTLAST_A_PAUSE() \
+  GTEST_SKIP() << "the sanitizer build's frames can outlast the pause between pointer moves"
+#else
+#define SKIP_WHERE_FRAMES_OUTLAST_A_PAUSE() static_cast<void>(0)
+#endif
+
 // The demo's load list as a player meets it with the mouse and at "developer 0": two saves
 // show as two rows told apart, a click marks a row and "Load" loads that save; neither the
 // level nor the saves nor the load warn of a missing picture or menu.
 TEST_F(GlFocusInputProgram, TheDemosLoadListTellsSavesApartAndLoadsTheMarkedOne) {
+  SKIP_WHERE_FRAMES_OUTLAST_A_PAUSE();
   ASSERT_EQ(LayOutDemoBase(tree.Root(), HALVEX_DEMO_BASE, HALVEX_GAME_MODULE_DIR), "");
   // Two saves more than a second apart: the quick save and "other". The player comes alive
   // some frames into the level; until then a save is refused.
@@ -329,6 +340,7 @@ TEST_F(GlFocusInputProgram, TheDemosLoadListTellsSavesApartAndLoadsTheMarkedOne)
 
 // The main menu's "Quit" ends the program at once.
 TEST_F(GlFocusInputProgram, TheDemosMainMenuQuits) {
+  SKIP_WHERE_FRAMES_OUTLAST_A_PAUSE();
   ASSERT_EQ(LayOutDemoBase(tree.Root(), HALVEX_DEMO_BASE, HALVEX_GAME_MODULE_DIR), "");
   ASSERT_TRUE(Start()) << running->Output();
   ClickAt(320, 440);
