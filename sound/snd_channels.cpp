@@ -182,7 +182,7 @@ void S_StartLocalSound(sfxHandle_t sfxHandle, int channelNum) {
 void S_RestartLocalSound(sfxHandle_t sfxHandle, int channelNum) {
   if (!S_Running()) return;
   if (sfxHandle < 0 || sfxHandle >= s_numSfx) {
-    Com_Error(ERR_DROP, "S_StartLocalSound: handle %i out of range", sfxHandle);
+    Com_Error(ERR_DROP, "S_RestartLocalSound: handle %i out of range", sfxHandle);
   }
   // The copy still playing stops; its samples stay loaded for the new one.
   const sfx_t* sfx = &s_knownSfx[sfxHandle];

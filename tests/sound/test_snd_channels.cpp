@@ -195,6 +195,7 @@ TEST_F(SoundChannelTest, BadEntitiesHandlesAndChannelsAreDropErrors) {
             "S_StartSound: handle 9999 out of range");
   EXPECT_EQ(dropMessage([] { S_StartSound(nullptr, 1, -1, 1); }), "S_PickChannel: entchannel<0");
   EXPECT_EQ(dropMessage([] { S_StartLocalSound(-1, 0); }), "S_StartLocalSound: handle -1 out of range");
+  EXPECT_EQ(dropMessage([] { S_RestartLocalSound(-1, 0); }), "S_RestartLocalSound: handle -1 out of range");
   EXPECT_EQ(dropMessage([&] { S_UpdateEntityPosition(1024, here); }),
             "S_UpdateEntityPosition: bad entitynum 1024");
   EXPECT_EQ(dropMessage([&] { S_AddLoopingSound(1, here, here, 77, 0); }),
