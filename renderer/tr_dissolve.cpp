@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int CULL_TWO_SIDED = 2;
 constexpr float DISSOLVE_MSEC = 750.0f;
 
 struct dissolve_t {

@@ -718,6 +718,8 @@ extern bool skyboxportal;
 // backend/tb_state.cpp
 void GL_Bind(image_t* image);
 void GL_SelectTexture(int unit);
+// Cull types: 0 the front faces, 1 the back faces, 2 neither.
+constexpr int CULL_TWO_SIDED = 2;
 void GL_Cull(int cullType);
 void GL_TexEnv(int env);
 void GL_State(uint32_t stateBits);

@@ -13,7 +13,6 @@ namespace {
 
 constexpr float ON_EPSILON = 0.1f;
 constexpr int kGrid = SKY_SUBDIVISIONS + 1;
-constexpr int kCullTwoSided = 2;
 
 // The diagonal planes of the cube: a polygon cut by all six lies in one side's pyramid.
 const float sky_clip[6][3] = {{1, 1, 0}, {1, -1, 0}, {0, -1, 1}, {0, 1, 1}, {1, 0, 1}, {-1, 0, 1}};
@@ -81,7 +80,7 @@ void DrawSkyBox(const shader_t* shader) {
   // The box is seen from inside, and a mirror's view turns its winding over: left to the cull
   // state of the batch before (the last of the previous view, when the sky comes first), a
   // mirror would lose its sky.
-  GL_Cull(kCullTwoSided);
+  GL_Cull(CULL_TWO_SIDED);
   const float* eye = backEnd.viewParms.orient.origin;
   qgl.Translatef(eye[0], eye[1], eye[2]);
   sky_min = 0;
