@@ -332,7 +332,7 @@ void LoadPatches(clipMap_t& cm, const LumpSource& src) {
   const int numVerts = CountRecords(src, LUMP_DRAWVERTS, sizeof(mapVert_t), "MOD_LoadBmodel: funny lump size");
   cm.numSurfaces = count;
   cm.surfaces = AllocArray<cPatch_t*>(count, src.path);
-  CM_ResetPatchPlaneTests();
+  CM_CapPatchPlaneTests(src.path);
   for (int i = 0; i < count; i++) {
     dsurface_t in;
     ReadRecord(src, LUMP_SURFACES, i, &in);
@@ -363,9 +363,8 @@ void LoadPatches(clipMap_t& cm, const LumpSource& src) {
       for (int j = 0; j < 3; j++) points[v][j] = LittleFloat(vert.xyz[j]);
     }
     patch->pc = CM_GeneratePatchCollide(width, height, points.get());
-    if (CM_PatchPlaneTests() > cm_maxPatchPlaneTests)
-      Com_Error(ERR_DROP, "CM_LoadMap: %s: its curved surfaces are too complex to build", src.path);
   }
+  CM_UncapPatchPlaneTests();
 }
 
 // Leaf and model lists name brushes and surfaces read after them, so they are checked last.

@@ -21,6 +21,15 @@ constexpr int MAX_BEVEL_BORDERS = MAX_FACET_BORDERS - 1;
 patchPlane_t planes[MAX_PATCH_PLANES];
 int numPlanes;
 int64_t planeTests;  // table entries looked at since the last reset of the count
+char planeTestsLevel[MAX_QPATH];  // the level whose patches are counted, named by the error
+
+// Checked in the search itself: one patch of the largest grid can cost more than the whole
+// level's cap before the loader would see the count.
+void CountPlaneTests() {
+  planeTests += numPlanes;
+  if (planeTestsLevel[0] && planeTests > cm_maxPatchPlaneTests)
+    Com_Error(ERR_DROP, "CM_LoadMap: %s: its curved surfaces are too complex to build", planeTestsLevel);
+}
 
 enum { EN_TOP, EN_RIGHT, EN_BOTTOM, EN_LEFT };
 
@@ -535,7 +544,7 @@ int CM_PlaneEqual(const patchPlane_t* p, const float plane[4], int* flipped) {
 }
 
 int CM_FindPlane2(const float plane[4], int* flipped) {
-  planeTests += numPlanes;
+  CountPlaneTests();
   for (int i = 0; i < numPlanes; i++)
     if (CM_PlaneEqual(&planes[i], plane, flipped)) return i;
   if (numPlanes == MAX_PATCH_PLANES) Com_Error(ERR_DROP, "MAX_PATCH_PLANES reached (%d)", MAX_PATCH_PLANES);
@@ -553,7 +562,7 @@ int CM_FindPlane(const float* p1, const float* p2, const float* p3) {
   if (VectorNormalize(plane) == 0) return -1;
   plane[3] = DotProduct(p1, plane);
 
-  planeTests += numPlanes;
+  CountPlaneTests();
   for (int i = 0; i < numPlanes; i++) {
     if (DotProduct(plane, planes[i].plane) < 0) continue;  // facing the other way
     const float* tp = planes[i].plane;
@@ -571,7 +580,12 @@ int CM_NumPatchPlanes() { return numPlanes; }
 
 int64_t CM_PatchPlaneTests() { return planeTests; }
 
-void CM_ResetPatchPlaneTests() { planeTests = 0; }
+void CM_CapPatchPlaneTests(const char* levelPath) {
+  planeTests = 0;
+  Y_strncpyz(planeTestsLevel, levelPath, sizeof(planeTestsLevel));
+}
+
+void CM_UncapPatchPlaneTests() { planeTestsLevel[0] = 0; }
 
 void CM_ResetPatchPlanes() { numPlanes = 0; }
 

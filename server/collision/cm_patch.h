@@ -60,9 +60,11 @@ int CM_FindPlane2(const float plane[4], int* flipped);
 int CM_PlaneEqual(const patchPlane_t* p, const float plane[4], int* flipped);
 int CM_NumPatchPlanes();  // used entries of the table
 void CM_ResetPatchPlanes();
-// The work of the plane searches: table entries looked at since the count was reset.
+// The work of the plane searches: table entries looked at since the count was reset. From
+// the cap to the uncap, a search past cm_maxPatchPlaneTests drops the level named.
 int64_t CM_PatchPlaneTests();
-void CM_ResetPatchPlaneTests();
+void CM_CapPatchPlaneTests(const char* levelPath);  // resets the count
+void CM_UncapPatchPlaneTests();                     // keeps the count
 
 winding_t* AllocWinding(int points);
 void FreeWinding(winding_t* w);

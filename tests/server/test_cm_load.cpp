@@ -266,6 +266,12 @@ TEST_F(LoadMapTest, PatchWorkOfALevelIsCapped) {
   LoadWorld("onepatch2", one);
   EXPECT_EQ(DropText([&] { LoadWorld("fourpatches", level); }),
             "CM_LoadMap: maps/fourpatches.bsp: its curved surfaces are too complex to build");
+
+  // The cap holds inside one patch as well: the count stops short of the patch's whole work.
+  cm_maxPatchPlaneTests = perPatch / 2;
+  EXPECT_EQ(DropText([&] { LoadWorld("halfpatch", one); }),
+            "CM_LoadMap: maps/halfpatch.bsp: its curved surfaces are too complex to build");
+  EXPECT_LT(CM_PatchPlaneTests(), perPatch);
 }
 
 // ---- reload rules and the kept image ------------------------------------------------------
