@@ -1,5 +1,6 @@
-// Menu scripts: the runner and the library's 32 script commands; words it does not know go to
-// the game's script runner through the display context.
+// Menu scripts: the runner, the budget of steps one call's scripts share, and the library's 32
+// script commands; words it does not know go to the game's script runner through the display
+// context.
 #include "menus/ui_shared.h"
 
 namespace {

@@ -247,7 +247,7 @@ int main(int argc, char** argv) {
       Seed(root, "menu_parse", "eof_in_item.menu", EndOfFileInsideItemMenu()) &&
       Seed(root, "menu_parse", "wrapped_rect.menu", WrappedRectMenu()) &&
       Seed(root, "menu_parse", "open_chain.menu", OpenChainMenus()) &&
-      Seed(root, "menu_parse", "same_name_open.menu", SameNameOpenMenus(40)) &&
+      Seed(root, "menu_parse", "same_name_open.menu", SameNameOpenMenus(12)) &&
       Seed(root, "menu_parse", "nonfinite_rect.menu", NonFiniteRectMenu()) &&
       Seed(root, "menu_parse", "error_popup.menu", ErrorPopupMenu()) &&
       Seed(root, "menu_paint", "test.menu", MinimalMenuSet().at("ui/test.menu")) &&
@@ -257,7 +257,7 @@ int main(int argc, char** argv) {
       Seed(root, "menu_input", "controls.menu", ControlsMenuSet().at("ui/controls.menu")) &&
       Seed(root, "menu_input", "error_popup.menu", ErrorPopupMenu()) &&
       Seed(root, "menu_input", "generated.menu", GeneratedMenus(3, 8)) &&
-      Seed(root, "menu_input", "same_name_open.menu", SameNameOpenMenus(40)) &&
+      Seed(root, "menu_input", "same_name_open.menu", SameNameOpenMenus(12)) &&
       Seed(root, "menu_lists", "menus.txt", MinimalMenuSet().at("ui/menus.txt")) &&
       Seed(root, "menu_lists", "test.menu", MinimalMenuSet().at("ui/test.menu")) &&
       Seed(root, "player_files", "PlayerChoice.txt",
