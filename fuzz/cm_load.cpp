@@ -17,11 +17,19 @@ void Exercise() {
   CM_FloodAreaConnections(&cmg);
   CM_CleanLeafCache();
 
+  // A small level may name 262,144 clusters, each row as many bytes long: the rows at both ends,
+  // the ones out of range and an even spread between them are read whole, which finds a row
+  // that leaves the data without a walk of 68 billion bytes.
   volatile unsigned sink = 0;
-  for (int c = -1; c <= cmg.numClusters; c++) {
-    const byte* row = CM_ClusterPVS(c);
+  auto walkRow = [&](int cluster) {
+    const byte* row = CM_ClusterPVS(cluster);
     for (int i = 0; i < cmg.clusterBytes; i++) sink = sink + row[i];
-  }
+  };
+  const int step = cmg.numClusters / 12 + 1;
+  walkRow(-1);
+  for (int c = 0; c < cmg.numClusters; c += step) walkRow(c);
+  walkRow(cmg.numClusters - 1);
+  walkRow(cmg.numClusters);
   byte areabits[MAX_MAP_AREA_BYTES] = {};
   for (int a = -1; a < cmg.numAreas; a++) sink = sink + CM_WriteAreaBits(areabits, a);
 

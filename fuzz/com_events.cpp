@@ -1,7 +1,8 @@
 // Fuzzes the event loop with events made from the input bytes, each carrying values of the
 // kind the platform layer hands over, and the command-line split. The client is started, as
 // it is before the platform delivers any event, but none of its users (renderer, sound,
-// menus, client game) is.
+// menus, client game) is. The file system runs on an empty scratch base, since completing a
+// console line lists files.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,8 @@
 #include "platform/platform.h"
 #include "shared/q_keycodes.h"
 #include "support/console_state.h"
+#include "support/temp_tree.h"
+#include "support/test_fs.h"
 
 namespace {
 
@@ -56,8 +59,10 @@ void Queue(sysEventType_t type, const uint8_t* p, int length) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static TempTree tree;
   static bool started = [] {
     StartClientWithoutUsers();
+    StartTestFileSystem(tree);
     return true;
   }();
   (void)started;

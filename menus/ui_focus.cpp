@@ -29,6 +29,7 @@ void FocusSound(const itemDef_t* item) {
 
 // Tries the items in the order given; the first that takes the focus becomes the cursor item.
 itemDef_t* FocusFirstOf(menuDef_t* menu, int first, int step, int tries) {
+  UI_ScriptCascade call;
   const int old = menu->cursorItem;
   const int n = menu->itemCount;
   for (int k = 0, i = first; k < tries; k++, i = (i + step + n) % n) {
@@ -72,6 +73,7 @@ int Menu_Count() { return menuCount; }
 
 qboolean Display_MouseMove(void* p, int x, int y) {
   if (!DC) return qtrue;
+  UI_ScriptCascade call;
   if (menuDef_t* menu = static_cast<menuDef_t*>(p)) {
     menu->window.rect.x += static_cast<float>(x);
     menu->window.rect.y += static_cast<float>(y);
@@ -99,6 +101,7 @@ qboolean Display_MouseMove(void* p, int x, int y) {
 
 void Menu_HandleMouseMove(menuDef_t* menu, float x, float y) {
   if (!menu || !DC || !VisibleOrForced(menu->window.flags) || !UI_MouseFree()) return;
+  UI_ScriptCascade call;
   auto takesPart = [](itemDef_t* item) {
     const int f = item->window.flags;
     return VisibleOrForced(f) && !(f & WINDOW_INACTIVE) && PassesTests(item);
@@ -166,6 +169,7 @@ qboolean Item_SetFocus(itemDef_t* item, float x, float y) {
   const int f = item->window.flags;
   if (!(f & WINDOW_VISIBLE) || (f & (WINDOW_HASFOCUS | WINDOW_INACTIVE | WINDOW_DECORATION))) return qfalse;
   if (!PassesTests(item)) return qfalse;
+  UI_ScriptCascade call;
   menuDef_t* parent = item->parent;
   itemDef_t* previous = Menu_ClearFocus(parent);
   if (item->type == ITEM_TYPE_TEXT) {
@@ -213,6 +217,7 @@ itemDef_t* Menu_SetPrevCursorItem(menuDef_t* menu) {
 
 void Menus_HandleOOBClick(menuDef_t* menu, int key, qboolean down) {
   if (!menu || !DC) return;
+  UI_ScriptCascade call;
   const float cx = static_cast<float>(DC->cursorx), cy = static_cast<float>(DC->cursory);
   if (down && (menu->window.flags & WINDOW_OOB_CLICK)) {
     Menu_RunCloseScript(menu);

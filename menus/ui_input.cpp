@@ -75,6 +75,7 @@ void MenuClick(menuDef_t* menu, itemDef_t* item) {
 qboolean Menu_HandleKey(menuDef_t* menu, int key, qboolean down) {
   static bool inHandleKey = false;
   if (!DC) return qfalse;
+  UI_ScriptCascade call;
   if (g_waitingForKey && down) {
     Item_Bind_HandleKey(g_bindItem, key, down);
     return qfalse;

@@ -51,7 +51,7 @@ void Menu_RunScriptOnTempItem(menuDef_t* menu, const char* script, itemDef_t* wa
   static itemDef_t tempItems[MAX_PARSE_SESSIONS + 1];
   static int depth = 0;
   if (depth > MAX_PARSE_SESSIONS) {
-    UI_Print("^3WARNING: Menu_RunScriptOnTempItem: scripts nested too deeply, \"%.64s\" not run\n", script ? script : "");
+    UI_ScriptNestedTooDeeply("Menu_RunScriptOnTempItem", script);
     return;
   }
   // A drop error of the game's callbacks passes through here: the record is given back and
@@ -118,6 +118,7 @@ menuDef_t* ActivateLoaded(const char* name) {
 }  // namespace
 
 menuDef_t* Menus_ActivateByName(const char* name) {
+  UI_ScriptCascade call;
   menuDef_t* result = ActivateLoaded(name);
   if (!result) {
     if (const char* file = TierFile(name); file && DC && DC->loadMenuList) {
@@ -174,6 +175,7 @@ void Menus_ShowItems(const char* menuName) {
 }
 
 void Menus_CloseAll() {
+  UI_ScriptCascade call;
   for (int i = 0; i < menuCount; i++) {
     Menu_RunCloseScript(&Menus[i]);
     Menus[i].window.flags &= ~(WINDOW_HASFOCUS | WINDOW_VISIBLE);
@@ -363,6 +365,7 @@ void Menu_OrbitItemByName(menuDef_t* menu, const char* name, float x, float y, f
 
 itemDef_t* Menu_ClearFocus(menuDef_t* menu) {
   if (!menu) return nullptr;
+  UI_ScriptCascade call;
   itemDef_t* last = nullptr;
   for (int i = 0; i < menu->itemCount; i++) {
     itemDef_t* item = menu->items[i];
@@ -385,6 +388,7 @@ int GetCurrentFeederIndex(itemDef_t* item) {
       DC->playerModelIndex >= MAX_PLAYERMODELS || !DC->getCvarString)
     return -1;
   const playerModelInfo_t& model = DC->playerModels[DC->playerModelIndex];
+  UI_ScriptCascade call;
   auto clamp = [](int n) { return n < 0 ? 0 : n > MAX_PLAYERSKINS ? MAX_PLAYERSKINS : n; };
 
   if (feeder != FEEDER_PLAYER_COLORS) {

@@ -254,6 +254,7 @@ qboolean Item_Paint(itemDef_t* item, qboolean draw) {
 
 void Menu_Paint(menuDef_t* menu, qboolean forcePaint) {
   if (!menu || !CanPaint()) return;
+  UI_ScriptCascade call;
   windowDef_t& w = menu->window;
 
   if ((w.flags & WINDOW_SCRIPTWAITING) && DC->realTime > w.delayTime) {
@@ -301,6 +302,7 @@ void Menu_Paint(menuDef_t* menu, qboolean forcePaint) {
 
 void Menu_PaintAll() {
   if (!CanPaint()) return;
+  UI_ScriptCascade call;
   if (captureFunc) captureFunc(captureData);
   for (int i = 0; i < menuCount; i++) Menu_Paint(&Menus[i], qfalse);
   if (menuDebug) {

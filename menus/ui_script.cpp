@@ -1,5 +1,6 @@
-// Menu scripts: the runner and the library's 32 script commands; words it does not know go to
-// the game's script runner through the display context.
+// Menu scripts: the runner, the budget of steps one call's scripts share, and the library's 32
+// script commands; words it does not know go to the game's script runner through the display
+// context.
 #include "menus/ui_shared.h"
 
 namespace {
@@ -9,7 +10,14 @@ constexpr int CHAN_SCRIPT_SOUND = 0;
 constexpr int CHAN_SCRIPT_VOICE = 3;
 constexpr int CHAN_FOCUS_SOUND = 9;
 
-constexpr int MAX_SCRIPT_COMMANDS = 100000;
+// Scripts run and commands read in one call into the menus; real menus take a few hundred.
+constexpr int MAX_SCRIPT_STEPS = 10000;
+
+struct {
+  int depth = 0;
+  int stepsLeft = 0;
+  bool nestingWarned = false;
+} cascade;
 
 // Nothing writes the go-to menu: the command that opens it always names no menu.
 const char GoToMenu[1024] = "";
@@ -344,32 +352,50 @@ const commandDef_t commandList[] = {
 const int scriptCommandCount = sizeof(commandList) / sizeof(commandList[0]);
 static_assert(sizeof(commandList) / sizeof(commandList[0]) == 32);
 
+UI_ScriptCascade::UI_ScriptCascade() {
+  if (cascade.depth++ == 0) {
+    cascade.stepsLeft = MAX_SCRIPT_STEPS;
+    cascade.nestingWarned = false;
+  }
+}
+
+UI_ScriptCascade::~UI_ScriptCascade() { cascade.depth--; }
+
+bool UI_ScriptStep() {
+  if (cascade.stepsLeft > 0) {
+    cascade.stepsLeft--;
+    return true;
+  }
+  if (cascade.stepsLeft == 0) {
+    cascade.stepsLeft = -1;
+    UI_Print("^3WARNING: menu scripts: more than %d scripts and commands in one call, the rest not run\n",
+             MAX_SCRIPT_STEPS);
+  }
+  return false;
+}
+
+void UI_ScriptNestedTooDeeply(const char* where, const char* script) {
+  if (cascade.nestingWarned) return;
+  cascade.nestingWarned = true;
+  UI_Print("^3WARNING: %s: scripts nested too deeply, \"%.64s\" not run\n", where, script ? script : "");
+}
+
 void Item_RunScript(itemDef_t* item, const char* script) {
   if (DC) DC->runningItem = item;
   if (!item || !script || !script[0] || !DC) return;
+  UI_ScriptCascade call;
+  if (!UI_ScriptStep()) return;
   // Focus and feeder scripts can start one another without end; a run nested as deep as the
   // parse-session stack goes is refused rather than ending the program.
   if (parseDataCount >= MAX_PARSE_SESSIONS - 1) {
-    UI_Print("^3WARNING: Item_RunScript: scripts nested too deeply, \"%.64s\" not run\n", script);
+    UI_ScriptNestedTooDeeply("Item_RunScript", script);
     return;
   }
-  // Each nested run may start many more: the whole cascade of one outermost run gets a budget.
-  static int depth = 0;
-  static int budget = 0;
-  if (depth == 0) budget = MAX_SCRIPT_COMMANDS;
-  struct Depth {
-    Depth() { depth++; }
-    ~Depth() { depth--; }
-  } nested;
   ScriptSession session;
   const char* p = script;
   for (;;) {
-    if (--budget < 0) {
-      if (budget == -1) UI_Print("^3WARNING: Item_RunScript: more than %d script commands in one run, stopped\n", MAX_SCRIPT_COMMANDS);
-      break;
-    }
     const char* token = COM_ParseExt(&p, 0);
-    if (!token[0]) break;
+    if (!token[0] || !UI_ScriptStep()) break;
     const char* command = String_Alloc(token);
     if (!command) break;
     if (command[0] == ';' && !command[1]) continue;

@@ -652,6 +652,19 @@ extern const commandDef_t commandList[];
 extern const int scriptCommandCount;
 
 void Item_RunScript(itemDef_t* item, const char* script);
+// Scripts can open menus whose scripts open menus, each open reaching every menu of a name:
+// one call into the menus, and every script it leads to, share one budget of steps. Each
+// operation that may run more than one script holds a cascade; the outermost fills the budget.
+struct UI_ScriptCascade {
+  UI_ScriptCascade();
+  ~UI_ScriptCascade();
+  UI_ScriptCascade(const UI_ScriptCascade&) = delete;
+  UI_ScriptCascade& operator=(const UI_ScriptCascade&) = delete;
+};
+// Takes one step of the budget; false, with one warning for the call, once none is left.
+bool UI_ScriptStep();
+// A script refused for nesting: one warning for the call, however many are refused.
+void UI_ScriptNestedTooDeeply(const char* where, const char* script);
 // Runs a menu-level script on a temporary item whose only field is its parent; the item's
 // waiting state is handed back through waiting when asked for.
 void Menu_RunScriptOnTempItem(menuDef_t* menu, const char* script, itemDef_t* waiting = nullptr);

@@ -52,6 +52,14 @@ std::string Archive(bool deflate) {
   return zip.Build();
 }
 
+// No visibility lump and a leaf that names cluster 131,071: 131,072 clusters whose rows are
+// as many bytes long.
+std::string ManyClustersLevel() {
+  LevelBuilder level = MinimalLevel();
+  level.AddLeaf(131071, 0, {});
+  return level.Bytes();
+}
+
 std::string EightBitWav() {
   WavSpec spec;
   spec.bits = 8;
@@ -202,6 +210,7 @@ int main(int argc, char** argv) {
       Seed(root, "cm_load", "demo.bsp", DemoRoomLevel().Bytes()) &&
       Seed(root, "cm_load", "patch.bsp", PatchLevel().Bytes()) &&
       Seed(root, "cm_load", "minimal.bsp", MinimalLevel(3).Bytes()) &&
+      Seed(root, "cm_load", "many_clusters.bsp", ManyClustersLevel()) &&
       Seed(root, "r_bsp_load", "room.bsp", RoomLevel().Bytes()) &&
       Seed(root, "r_bsp_load", "demo.bsp", DemoRoomLevel().Bytes()) &&
       Seed(root, "r_bsp_load", "drawing.bsp", DrawingLevel().Bytes()) &&
@@ -238,6 +247,7 @@ int main(int argc, char** argv) {
       Seed(root, "menu_parse", "eof_in_item.menu", EndOfFileInsideItemMenu()) &&
       Seed(root, "menu_parse", "wrapped_rect.menu", WrappedRectMenu()) &&
       Seed(root, "menu_parse", "open_chain.menu", OpenChainMenus()) &&
+      Seed(root, "menu_parse", "same_name_open.menu", SameNameOpenMenus(12)) &&
       Seed(root, "menu_parse", "nonfinite_rect.menu", NonFiniteRectMenu()) &&
       Seed(root, "menu_parse", "error_popup.menu", ErrorPopupMenu()) &&
       Seed(root, "menu_paint", "test.menu", MinimalMenuSet().at("ui/test.menu")) &&
@@ -247,6 +257,7 @@ int main(int argc, char** argv) {
       Seed(root, "menu_input", "controls.menu", ControlsMenuSet().at("ui/controls.menu")) &&
       Seed(root, "menu_input", "error_popup.menu", ErrorPopupMenu()) &&
       Seed(root, "menu_input", "generated.menu", GeneratedMenus(3, 8)) &&
+      Seed(root, "menu_input", "same_name_open.menu", SameNameOpenMenus(12)) &&
       Seed(root, "menu_lists", "menus.txt", MinimalMenuSet().at("ui/menus.txt")) &&
       Seed(root, "menu_lists", "test.menu", MinimalMenuSet().at("ui/test.menu")) &&
       Seed(root, "player_files", "PlayerChoice.txt",
@@ -288,6 +299,11 @@ int main(int argc, char** argv) {
       Seed(root, "com_events", "input_kinds.bin",
            Raw("\x00\x04\x00" "\x1b\x00\x01\x00" "\x01\x02\x00" "a\x00" "\x02\x04\x00" "\x10\x00\xf0\xff"
                "\x03\x04\x00" "\x06\x00\x00\x80")) &&
+      // "exec " typed on the console line (the target types one more than each value), then
+      // Tab, which completes a file name.
+      Seed(root, "com_events", "complete_exec.bin",
+           Raw("\x01\x02\x00" "d\x00" "\x01\x02\x00" "w\x00" "\x01\x02\x00" "d\x00" "\x01\x02\x00" "b\x00"
+               "\x01\x02\x00" "\x1f\x00" "\x00\x04\x00" "\x09\x00\x01\x00")) &&
       // A connectionless packet whose address bytes name no address type.
       Seed(root, "com_events", "packet_bad_address.bin",
            Raw("\x05\x13\x00" "\x07\x00\x00\x00\x00\x00\x00\x00" "\xff\xff\xff\xff" "echo hi")) &&

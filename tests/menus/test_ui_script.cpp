@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "shared/q_keycodes.h"
+
 namespace {
 
 const char* const kMenus = R"(
@@ -287,13 +289,73 @@ TEST_F(MenuScript, AnErrorInTheGamesRunnerLeavesTheMenuScriptsWorking) {
 
 TEST_F(MenuScript, OneRunHasACommandBudget) {
   std::string script;
-  for (int i = 0; i < 100010; i++) script += "hide b ";
+  for (int i = 0; i < 10010; i++) script += "hide b ";
   Item_RunScript(I("a"), script.c_str());
-  EXPECT_TRUE(Printed("more than 100000 script commands in one run, stopped"));
+  EXPECT_TRUE(Printed("more than 10000 scripts and commands in one call, the rest not run"));
   fake.printed.clear();
   Run("show b");  // the next run has its budget again
   EXPECT_TRUE(I("b")->window.flags & WINDOW_VISIBLE);
   EXPECT_EQ(fake.printed, "");
+}
+
+// Each open of a name shared by many menus runs every one of their scripts, which open the name
+// again down to the nesting limit. Whichever script of a menu or an item starts it, one call
+// stays within one budget of 10,000 script runs and commands, and the menus it opens are open.
+TEST_F(MenuScript, MenusOpeningTheirOwnNameStayWithinOneCallsBudget) {
+  constexpr int kLoops = 24;
+  Menu_Reset();
+  String_Init();
+  Parse(SameNameOpenMenus(kLoops), "ui/loop.menu");
+  ASSERT_EQ(menuCount, 4 + kLoops) << fake.printed;
+  const struct {
+    const char* entry;
+    std::function<void(MenuScript&)> call;
+  } rows[] = {
+      {"onOpen", [](MenuScript&) { Menus_ActivateByName("loop"); }},
+      {"onClose", [](MenuScript&) {
+         Menu("viaClose")->window.flags |= WINDOW_VISIBLE | WINDOW_HASFOCUS;
+         Menus_CloseByName("viaClose");
+       }},
+      {"onESC", [](MenuScript&) {
+         Menu("viaEsc")->window.flags |= WINDOW_VISIBLE | WINDOW_HASFOCUS;
+         Menu_HandleKey(Menu("viaEsc"), K_ESCAPE, qtrue);
+       }},
+      {"action", [](MenuScript&) {
+         Menu("viaItem")->window.flags |= WINDOW_VISIBLE | WINDOW_HASFOCUS;
+         Item("viaItem", "door")->window.flags |= WINDOW_HASFOCUS;
+         Menu_HandleKey(Menu("viaItem"), K_ENTER, qtrue);
+       }},
+      {"mouseEnter", [](MenuScript&) {
+         Menu("viaItem")->window.flags |= WINDOW_VISIBLE;
+         Item("viaItem", "door")->window.flags &= ~(WINDOW_HASFOCUS | WINDOW_MOUSEOVER);
+         Display_MouseMove(nullptr, 125, 125);
+       }},
+      {"delay", [](MenuScript& t) {
+         Menu("viaDelay")->window.flags |= WINDOW_VISIBLE | WINDOW_SCRIPTWAITING;
+         Menu("viaDelay")->window.delayTime = t.fake.dc.realTime - 1;
+         Menu("viaDelay")->window.delayedScript = String_Alloc("open loop");
+         Menu_PaintAll();
+       }},
+  };
+  auto count = [](const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
+  };
+  for (const auto& row : rows) {
+    for (int i = 0; i < menuCount; i++) Menus[i].window.flags &= ~(WINDOW_VISIBLE | WINDOW_HASFOCUS);
+    openMenuCount = 0;
+    fake.calls.clear();
+    fake.printed.clear();
+    row.call(*this);
+    const size_t plays = fake.Calls("startLocalSound").size();
+    EXPECT_GT(plays, static_cast<size_t>(kLoops)) << row.entry;
+    EXPECT_LE(plays, 10000u) << row.entry;
+    for (int i = 4; i < menuCount; i++) EXPECT_TRUE(Menus[i].window.flags & WINDOW_VISIBLE) << row.entry << " " << i;
+    EXPECT_EQ(parseDataCount, -1) << row.entry;
+    EXPECT_EQ(count(fake.printed, "in one call, the rest not run"), 1) << row.entry;
+    EXPECT_LE(count(fake.printed, "nested too deeply"), 1) << row.entry;
+  }
 }
 
 TEST_F(MenuScript, ItemOperations) {

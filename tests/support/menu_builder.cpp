@@ -395,6 +395,21 @@ std::string OpenChainMenus() {
   return m.Text();
 }
 
+std::string SameNameOpenMenus(int count) {
+  MenuText m;
+  m.Open("menuDef").Line("name viaClose").Line("rect 0 0 640 480").Line("onClose { open loop }").Close();
+  m.Open("menuDef").Line("name viaEsc").Line("rect 0 0 640 480").Line("onESC { open loop }");
+  m.Open("itemDef").Line("name label").Line("decoration").Close().Close();
+  m.Open("menuDef").Line("name viaItem").Line("rect 0 0 640 480");
+  m.Open("itemDef").Line("name door").Line("type ITEM_TYPE_BUTTON").Line("rect 100 100 50 50").Line("visible 1");
+  m.Line("action { open loop }").Line("mouseEnter { open loop }").Close().Close();
+  m.Open("menuDef").Line("name viaDelay").Line("rect 0 0 640 480").Line("onOpen { delay 0 ; open loop }").Close();
+  for (int i = 0; i < count; i++) {
+    m.Open("menuDef").Line("name loop").Line("onOpen { play sound/open ; open loop }").Close();
+  }
+  return m.Text();
+}
+
 std::string NonFiniteRectMenu() {
   MenuText m;
   m.Open("menuDef").Line("name nonfinite").Line("visible 1");

@@ -79,6 +79,13 @@ std::string ManyItemsMenu(int items);        // one menu "crowded" with that man
 std::string WrappedRectMenu();               // an item whose rect numbers run onto the next line
 // Menus "n0" to "n4" whose open scripts open the next; "n4" opens "ingameMissionSelect1".
 std::string OpenChainMenus();
+// Menus that open one another through a name they share, so that each open reaches every one
+// of them: four full-screen menus that open "loop" from one script each ("viaClose" from its
+// onClose, "viaEsc" from its onESC (it holds one decoration, since a menu
+// without items takes no keys), "viaItem" from the action and mouseEnter of its button
+// "door" at (100, 100, 50, 50), "viaDelay" from its onOpen after "delay 0"), then count menus
+// all named "loop", whose onOpen plays "sound/open" and opens "loop".
+std::string SameNameOpenMenus(int count);
 // A model item "m" whose rectangle holds not-a-number, an infinity and huge values.
 std::string NonFiniteRectMenu();
 
