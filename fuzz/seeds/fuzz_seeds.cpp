@@ -1,5 +1,6 @@
 // Writes the fuzz targets' seed corpora with the tests' fixture builders: one folder per
 // target below the given directory, each holding a few well-formed inputs to mutate.
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +58,17 @@ std::string Archive(bool deflate) {
 std::string ManyClustersLevel() {
   LevelBuilder level = MinimalLevel();
   level.AddLeaf(131071, 0, {});
+  return level.Bytes();
+}
+
+// Four wavy patches of 31 x 31 points: their plane searches together pass the target's cap.
+std::string CostlyPatchesLevel() {
+  LevelBuilder level = PatchLevel();
+  std::vector<LevelVec> points;
+  for (int r = 0; r < 31; r++)
+    for (int c = 0; c < 31; c++)
+      points.push_back({64.0f * c, 64.0f * r, 8.0f * std::sin(0.3f * c) * std::cos(0.21f * r)});
+  for (int i = 0; i < 4; i++) level.AddPatch(31, 31, points, 1);
   return level.Bytes();
 }
 
@@ -211,6 +223,7 @@ int main(int argc, char** argv) {
       Seed(root, "cm_load", "patch.bsp", PatchLevel().Bytes()) &&
       Seed(root, "cm_load", "minimal.bsp", MinimalLevel(3).Bytes()) &&
       Seed(root, "cm_load", "many_clusters.bsp", ManyClustersLevel()) &&
+      Seed(root, "cm_load", "costly_patches.bsp", CostlyPatchesLevel()) &&
       Seed(root, "r_bsp_load", "room.bsp", RoomLevel().Bytes()) &&
       Seed(root, "r_bsp_load", "demo.bsp", DemoRoomLevel().Bytes()) &&
       Seed(root, "r_bsp_load", "drawing.bsp", DrawingLevel().Bytes()) &&
