@@ -14,8 +14,10 @@
 void GLimp_Init();
 void GLimp_EndFrame();
 // Stops input, closes the context and the window, clears glConfig and glState. Safe when
-// nothing is open.
+// nothing is open. The video system and its display connection stay for the next window.
 void GLimp_Shutdown();
+// GLimp_Shutdown, then the video system too: the program's end.
+void GLimp_ShutdownVideo();
 void GLimp_LogComment(const char* comment);
 void GLimp_SetGamma(const unsigned char red[256], const unsigned char green[256],
                     const unsigned char blue[256]);

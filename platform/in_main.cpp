@@ -198,7 +198,31 @@ void WheelEvent(const SDL_MouseWheelEvent& ev) {
   }
 }
 
-// Reads every waiting event: the window's own here, input through the handler.
+// The window an event came to, 0 when it names none.
+Uint32 WindowOf(const SDL_Event& ev) {
+  switch (ev.type) {
+    case SDL_WINDOWEVENT:
+      return ev.window.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      return ev.key.windowID;
+    case SDL_TEXTINPUT:
+      return ev.text.windowID;
+    case SDL_MOUSEMOTION:
+      return ev.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      return ev.button.windowID;
+    case SDL_MOUSEWHEEL:
+      return ev.wheel.windowID;
+    default:
+      return 0;
+  }
+}
+
+// Reads every waiting event: the window's own here, input through the handler. The video
+// system outlives a window, so what its closing left queued (the old window's loss of focus
+// among it) is not taken for the new one.
 void PumpEvents() {
   SDL_PumpEvents();
   std::vector<SDL_Event> events;
@@ -210,9 +234,14 @@ void PumpEvents() {
 
   // Each record reaches the handler in its place among the window's messages, so a change of
   // focus applies from where it happened.
+  const Uint32 current = SDL_GetWindowID(awindow.load());
   for (size_t i = 0; i < events.size(); i++) {
     const SDL_Event& ev = events[i];
     inputRecord_t record;
+    const Uint32 to = WindowOf(ev);
+    if (to && to != current) {
+      continue;
+    }
     if (ev.type == SDL_QUIT) {
       Cbuf_ExecuteText(EXEC_NOW, "quit Closed window\n");
     } else if (ev.type == SDL_WINDOWEVENT) {

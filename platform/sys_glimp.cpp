@@ -1,5 +1,6 @@
 // The game window and its GL context over SDL2 video: opening from the video mode, the
-// full-screen fallback, glConfig, presenting a frame and closing everything again.
+// full-screen fallback, glConfig, presenting a frame, closing the window and, at the
+// program's end, the video system.
 #include <SDL.h>
 
 #include "core/core.h"
@@ -126,12 +127,13 @@ bool OpenContext() {
   return true;
 }
 
-bool OpenDisplay() {
+// Reads the mode, which no second try would change: false for an invalid one.
+bool ReadMode(int* colorBits, bool* fullscreen) {
   // The window system keeps positions in 16 bits.
   Cvar_CheckRange(Cvar_Get("vid_xpos", "3", CVAR_ARCHIVE), -32768, 32767, qtrue);
   Cvar_CheckRange(Cvar_Get("vid_ypos", "22", CVAR_ARCHIVE), -32768, 32767, qtrue);
   int mode = Cvar_VariableIntegerValue("r_mode");
-  bool fullscreen = Cvar_VariableIntegerValue("r_fullscreen") != 0;
+  *fullscreen = Cvar_VariableIntegerValue("r_fullscreen") != 0;
 
   Com_Printf("Initializing OpenGL display\n");
   Com_Printf("...setting mode %d:", mode);
@@ -141,33 +143,85 @@ bool OpenDisplay() {
   }
   Com_Printf(" %d %d\n", glConfig.vidWidth, glConfig.vidHeight);
 
-  int colorBits = Cvar_VariableIntegerValue("r_colorbits");
-  if (colorBits == 0) {
-    colorBits = 24;
+  *colorBits = Cvar_VariableIntegerValue("r_colorbits");
+  if (*colorBits == 0) {
+    *colorBits = 24;
   }
   char line[64];
-  snprintf(line, sizeof(line), "color Depth = %d\n", colorBits);
+  snprintf(line, sizeof(line), "color Depth = %d\n", *colorBits);
   Sys_Print(line);
+  return true;
+}
 
-  if (!videoStarted) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      PrintSDLFailure("couldn't start the video system");
-      return false;
-    }
-    videoStarted = true;
-    if (!HasDisplay()) {
-      Com_Printf("...no display found\n");
-      return false;
-    }
+// The video system holds the program's connection to the display from the first window to
+// the program's end: an X server that sees its last client leave resets, and refuses
+// connections for a moment, so a window closed and opened again would find no display.
+bool StartVideo() {
+  if (videoStarted) {
+    return true;
   }
-  SetContextAttributes(colorBits);
-  return OpenWindow(glConfig.vidWidth, glConfig.vidHeight, colorBits, fullscreen) && OpenContext();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    PrintSDLFailure("couldn't start the video system");
+    return false;
+  }
+  if (!HasDisplay()) {
+    Com_Printf("...no display found\n");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  videoStarted = true;
+  return true;
+}
+
+void QuitVideo() {
+  if (videoStarted) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoStarted = false;
+  }
+}
+
+void CloseWindow() {
+  if (context) {
+    SDL_GL_MakeCurrent(window, nullptr);
+    SDL_GL_DeleteContext(context);
+    context = nullptr;
+  }
+  if (window) {
+    SDL_DestroyWindow(window);  // leaving full screen restores the desktop mode
+    window = nullptr;
+  }
+}
+
+// A display that is there may still refuse us for a moment (a server resetting, or not up
+// yet when the game starts with the session): a few tries, each on a fresh connection.
+constexpr int kOpenTries = 6;
+constexpr Uint32 kOpenRetryMsec = 500;
+
+bool OpenDisplay(int colorBits, bool fullscreen) {
+  for (int tries = 1;; tries++) {
+    if (StartVideo()) {
+      SetContextAttributes(colorBits);
+      if (OpenWindow(glConfig.vidWidth, glConfig.vidHeight, colorBits, fullscreen) &&
+          OpenContext()) {
+        return true;
+      }
+    }
+    CloseWindow();
+    QuitVideo();
+    if (tries == kOpenTries) {
+      return false;
+    }
+    Com_Printf("...trying the display again\n");
+    SDL_Delay(kOpenRetryMsec);
+  }
 }
 
 }  // namespace
 
 void GLimp_Init() {
-  if (!OpenDisplay()) {
+  int colorBits = 24;
+  bool fullscreen = false;
+  if (!ReadMode(&colorBits, &fullscreen) || !OpenDisplay(colorBits, fullscreen)) {
     GLimp_Shutdown();
     Com_Error(ERR_FATAL, "GLimp_Init() - could not load OpenGL subsystem");
   }
@@ -205,22 +259,15 @@ void GLimp_EndFrame() {
 
 void GLimp_Shutdown() {
   IN_Shutdown();
-  if (context) {
-    SDL_GL_MakeCurrent(window, nullptr);
-    SDL_GL_DeleteContext(context);
-    context = nullptr;
-  }
-  if (window) {
-    SDL_DestroyWindow(window);  // leaving full screen restores the desktop mode
-    window = nullptr;
-  }
-  if (videoStarted) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    videoStarted = false;
-  }
+  CloseWindow();
   GLimp_ClearEntryPoints();
   glConfig = glconfig_t{};
   glState = glStateCache_t{};
+}
+
+void GLimp_ShutdownVideo() {
+  GLimp_Shutdown();
+  QuitVideo();
 }
 
 void GLimp_LogComment(const char*) {}

@@ -137,7 +137,7 @@ void Sys_Print(const char* text) {
 // Closes the window and the devices in order. A display closed under a live GL context can
 // wait forever for the driver's threads, so the context goes first.
 static void CloseDevices() {
-  GLimp_Shutdown();
+  GLimp_ShutdownVideo();
   SNDDMA_Shutdown();
   SDL_Quit();
 }

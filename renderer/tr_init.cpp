@@ -219,7 +219,13 @@ void GL_SetDefaultState() {
 void R_Splash() {
   image_t* splash = R_FindImageFile("menu/splash", qfalse, qfalse, qfalse, GL_CLAMP);
   RB_SetGL2D();
-  if (splash) GL_Bind(splash);
+  // Nothing is bound in a new context, so without the picture the quad would come out in
+  // the plain vertex colour: a white window at every start and video restart.
+  if (splash) {
+    GL_Bind(splash);
+  } else {
+    qgl.Color4f(0, 0, 0, 1);
+  }
   GL_State(GLS_SRCBLEND_ONE | GLS_DSTBLEND_ZERO);
   qgl.Begin(GL_TRIANGLE_STRIP);
   qgl.TexCoord2f(0, 0);
@@ -232,6 +238,7 @@ void R_Splash() {
   qgl.Vertex2f(640, 480);
   qgl.End();
   glimp.EndFrame();
+  qgl.Color4f(1, 1, 1, 1);
 }
 
 void GL_CheckErrors() {

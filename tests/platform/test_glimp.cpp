@@ -27,7 +27,8 @@ class GlWindow : public ::testing::Test {
     Cvar_Set("r_allowExtensions", "1");
     Cvar_Set("r_ext_multitexture", "1");
   }
-  void TearDown() override { GLimp_Shutdown(); }
+  // Each test starts without a display connection, as a program does.
+  void TearDown() override { GLimp_ShutdownVideo(); }
 
   std::string Init() {
     return CapturePrints([] { GLimp_Init(); });
@@ -178,17 +179,25 @@ int OpenSockets() {
   return count;
 }
 
-// The X server takes a few hundred clients; a window that left a connection open at each
-// restart would end in a video system that no longer starts.
-TEST_F(GlWindow, EachRestartGivesItsDisplayConnectionsBack) {
-  int before = OpenSockets();
+// The video system stays connected from the first window to the program's end, so an X
+// server never sees its last client leave in a restart (it would reset and refuse the next
+// window); and a window that left a connection open at each restart would use up the few
+// hundred clients the server takes.
+TEST_F(GlWindow, RestartsKeepOneDisplayConnectionAndLeakNone) {
+  const int before = OpenSockets();
   ASSERT_GE(before, 0);
-  for (int i = 0; i < 4; i++) {
+  Init();
+  GLimp_Shutdown();
+  const int kept = OpenSockets();
+  EXPECT_GT(kept, before);
+  for (int i = 0; i < 20; i++) {
     Init();
-    EXPECT_GT(OpenSockets(), before) << "restart " << i;  // the window is on the display
+    ASSERT_GE(OpenSockets(), kept) << "restart " << i;
     GLimp_Shutdown();
-    ASSERT_EQ(OpenSockets(), before) << "restart " << i;
+    ASSERT_EQ(OpenSockets(), kept) << "restart " << i;
   }
+  GLimp_ShutdownVideo();
+  EXPECT_EQ(OpenSockets(), before);
 }
 
 TEST_F(GlWindow, FullScreenOpensOnTheDisplay) {
@@ -221,7 +230,7 @@ TEST_F(GlWindow, NoDisplayIsFatal) {
           }
           GLimp_Init();
         },
-        "GLimp_Init\\(\\) - could not load OpenGL subsystem");
+        "(trying the display again\n(.|\n)*){5}GLimp_Init\\(\\) - could not load OpenGL subsystem");
   }
 }
 

@@ -21,6 +21,7 @@
 #include "platform/x_keyboard.h"
 #include "shared/q_keycodes.h"
 #include "support/console_state.h"
+#include "support/run_program.h"
 
 namespace {
 
@@ -117,14 +118,6 @@ std::ostream& operator<<(std::ostream& os, const Event& e) {
   return os << "{" << e.type << " " << e.value << " " << e.value2 << " @" << e.time << "}";
 }
 
-size_t Count(const std::string& text, const char* line) {
-  size_t n = 0;
-  for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
-    n++;
-  }
-  return n;
-}
-
 constexpr sysEventType_t KEY = SYSEV_KEY;
 constexpr sysEventType_t CHAR = SYSEV_CHAR;
 
@@ -153,7 +146,7 @@ class InputRing : public ::testing::Test {
         }
       }
     });
-    *warnings += Count(out, "WARNING: dropped input event\n");
+    *warnings += CountIn(out, "WARNING: dropped input event\n");
     return keys;
   }
 };
@@ -233,7 +226,7 @@ class GlFocusInput : public ::testing::Test {
     Frame();
   }
   void TearDown() override {
-    GLimp_Shutdown();
+    GLimp_ShutdownVideo();
     Sys_ClearEvents();
     Sys_SetFakeClock(false);
     Key_SetCatcher(0);
@@ -470,6 +463,23 @@ TEST_F(GlFocusInput, UnfocusedWindowTakesNoInputAndFreesThePointer) {
   EXPECT_TRUE(IN_MouseActive());
   PushKey(SDL_SCANCODE_A, true);
   EXPECT_EQ(Frame().size(), 1u);
+}
+
+// The video system outlives a window, and so does its queue: what the window a restart closed
+// left waiting there is not the new window's.
+TEST_F(GlFocusInput, ARestartLeavesTheOldWindowsEventsBehind) {
+  Cvar_Set("vid_xpos", "40");
+  PushKey(SDL_SCANCODE_A, true);
+  PushWindow(SDL_WINDOWEVENT_MOVED, 100, 120);
+  PushWindow(SDL_WINDOWEVENT_FOCUS_LOST);
+  GLimp_Shutdown();
+  CapturePrints([] { GLimp_Init(); });
+  window = SDL_GL_GetCurrentWindow();
+  ASSERT_NE(window, nullptr);
+  PushWindow(SDL_WINDOWEVENT_FOCUS_GAINED);
+  PushKey(SDL_SCANCODE_B, true);
+  EXPECT_EQ(Frame(), (std::vector<Event>{{KEY, 'b', 1, 5000}}));
+  EXPECT_EQ(Cvar_VariableIntegerValue("vid_xpos"), 40);
 }
 
 TEST_F(GlFocusInput, MovedWindowSavesItsPositionWhenWindowed) {

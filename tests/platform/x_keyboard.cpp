@@ -46,8 +46,8 @@ unsigned long FindIn(Display* d, Window parent, const std::string& title) {
 
 }  // namespace
 
-XKeyboard::XKeyboard() {
-  display_ = XOpenDisplay(nullptr);
+XKeyboard::XKeyboard(const char* displayName) {
+  display_ = XOpenDisplay(displayName);
   if (!display_) {
     return;
   }

@@ -10,7 +10,8 @@
 
 class XKeyboard {
  public:
-  XKeyboard();  // connects to the display named by DISPLAY
+  // Connects to the display of that name, or to the one DISPLAY names.
+  explicit XKeyboard(const char* displayName = nullptr);
   ~XKeyboard();
   XKeyboard(const XKeyboard&) = delete;
   XKeyboard& operator=(const XKeyboard&) = delete;

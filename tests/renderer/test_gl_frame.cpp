@@ -1,10 +1,11 @@
 // The renderer on Mesa under Xvfb: frames cleared and drawn through the command list and read
-// back, the glow passes once for real, and the window kept or reopened by a restart. Any GL
-// error fails the next frame (r_ignoreGLErrors 0).
+// back, the glow passes once for real, the splash, and the window kept or reopened by a
+// restart. Any GL error fails the next frame (r_ignoreGLErrors 0).
 #include <map>
 #include <set>
 #include <string>
 
+#include "support/image_builder.h"
 #include "tests/renderer/test_gl_fixture.h"
 
 namespace {
@@ -170,6 +171,35 @@ TEST_F(GlRenderer, ALevelChangeKeepsTheWindowAVideoRestartReopensIt) {
   Cvar_Set("r_clear", "2");
   DrawFrame();
   ExpectPixel(ReadPixel(160, 120), {0, 255, 0});
+}
+
+// A new window shows the splash until the first frame: the picture when the base has one, and
+// black, never the bare white quad, when it has none. What the window is given is read as it
+// goes to the window.
+Pixel presented;
+
+TEST_F(GlRenderer, TheSplashIsItsPictureOrBlack) {
+  glimp.EndFrame = [] {
+    presented = ReadPixel(160, 120);
+    GLimp_EndFrame();
+  };
+  const struct {
+    const char* name;
+    std::string file;
+    Pixel want;
+  } cases[] = {
+      {"no picture", "", {0, 0, 0}},
+      {"a blue picture", TgaOf(std::string("\x20\x40\xc0\xff", 4), 1, 1, 2, 32, true), {0x20, 0x40, 0xc0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakeri::Files().erase("menu/splash.tga");
+    if (!c.file.empty()) fakeri::Files()["menu/splash.tga"] = c.file;
+    presented = {-1, -1, -1};
+    Start();
+    ExpectPixel(presented, c.want);
+    re->Shutdown(qtrue, qtrue);
+  }
 }
 
 // A level load is the client's renderer shutdown, the server's model start and the client's

@@ -13,6 +13,14 @@ RunResult RunProgram(const std::vector<std::string>& args) {
   return RunningProgram(args).Finish(-1);
 }
 
+size_t CountIn(const std::string& out, const std::string& text) {
+  size_t n = 0;
+  for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) {
+    n++;
+  }
+  return n;
+}
+
 RunningProgram::RunningProgram(const std::vector<std::string>& args) {
   int pipefd[2];
   if (pipe(pipefd) != 0) {

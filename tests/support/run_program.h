@@ -14,6 +14,9 @@ struct RunResult {
 // Runs args[0] with the arguments, in this process's environment, and waits for it.
 RunResult RunProgram(const std::vector<std::string>& args);
 
+// How many times the text stands in an output, overlapping ones counted.
+size_t CountIn(const std::string& out, const std::string& text);
+
 // The demo's base laid out below root as scripts/demo.sh lays it out: what the generator
 // program writes in "base", with the test game module from the modules' folder beside it there.
 // Returns what went wrong, or an empty text when both are there.
