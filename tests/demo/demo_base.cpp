@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
       WriteDemoFile(base / "sound/demo/chime.wav", Tones({523.25, 659.25, 783.99}, 0.25)) &&
       WriteDemoFile(base / "sound/demo/hum.wav", Tones({110.0}, 0.5)) &&
       WriteDemoMenus(base) &&
+      WriteDemoTitle(base) &&
       WriteDemoMusic(base) &&
       WriteDemoFile(base / "autoexec_sp.cfg",
                 "// Run after the user's configuration.\necho \"demo: autoexec_sp.cfg ran\"\n") &&
