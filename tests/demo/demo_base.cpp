@@ -59,6 +59,9 @@ int main(int argc, char** argv) {
       WriteDemoMenus(base) &&
       WriteDemoTitle(base) &&
       WriteDemoMusic(base) &&
+      // The player's configuration is the home's once the engine has written it there; until
+      // then a first start reads this one, and says nothing of a missing file.
+      WriteDemoFile(base / "halvex_sp.cfg", "// The player's settings and binds are kept in the home's copy.\n") &&
       WriteDemoFile(base / "autoexec_sp.cfg",
                 "// Run after the user's configuration.\necho \"demo: autoexec_sp.cfg ran\"\n") &&
       WriteDemoFonts(base) &&
