@@ -29,14 +29,16 @@ mkdir -p "$demo/home"
 "$generator" "$demo/base"
 cp "$module" "$demo/base/"
 
-# The engine starts on the main menu. On a display of its own the demo waits there for the
-# player, whose click on "Start" runs "map demo" and enters the level; the window's close box or
-# "quit" at the console ends it. The console is quiet ("developer 0"); the script's own
+# On a display of its own the engine opens with the demo's film, since the command line only
+# sets variables (a key skips it), and waits on the main menu for the player, whose click on
+# "Start" runs "map demo" and enters the level; the window's close box or "quit" at the console
+# ends it. The console is quiet ("developer 0"); the script's own
 # arguments go to the engine after its own, so "+set developer 1" brings the developer's
 # messages back.
 common=(+set fs_basepath "$demo" +set fs_homepath "$demo/home" +set developer 0 "$@")
 if [ -n "${DISPLAY:-}" ]; then
-  echo "demo: click Start on the main menu to enter the demo level; Shift+Escape opens the console"
+  echo "demo: a key skips the opening film; click Start on the main menu to enter the demo level;" \
+    "Shift+Escape opens the console"
   exec "$program" "${common[@]}"
 fi
 

@@ -1,7 +1,7 @@
 // From the demo's main menu to a saved game and back, as a player does it with the mouse: on
 // Mesa under Xvfb the demo level is started, saved from the in-game menu, its load screen
-// opened and left, the level left for the main menu, the save found on the load screen with
-// its comment, and loaded back.
+// opened and left by Back and by escape, the level left for the main menu, the save found on
+// the load screen with its comment, and loaded back.
 #include "menus/ui_local.h"
 #include "server/sv_local.h"
 #include "support/ambient_sets_builder.h"
@@ -19,6 +19,11 @@ class GlMenuSaves : public ClTest {
     EngineFrame();
     Sys_QueEvent(0, SYSEV_KEY, K_MOUSE1, 1, 0, nullptr);
     Sys_QueEvent(0, SYSEV_KEY, K_MOUSE1, 0, 0, nullptr);
+    EngineFrame();
+  }
+  void Escape() {
+    Sys_QueEvent(0, SYSEV_KEY, K_ESCAPE, 1, 0, nullptr);
+    Sys_QueEvent(0, SYSEV_KEY, K_ESCAPE, 0, 0, nullptr);
     EngineFrame();
   }
   void Frames(int n) {
@@ -53,9 +58,7 @@ TEST_F(GlMenuSaves, AGameSavedFromTheMenusLoadsBackFromTheMainMenu) {
   Cvar_Set("ui_gameDesc", "By the mirror");
   Cvar_Get("t_progress", "0", CVAR_SAVEGAME);
   Cvar_Set("t_progress", "saved");  // the savegame keeps it
-  Sys_QueEvent(0, SYSEV_KEY, K_ESCAPE, 1, 0, nullptr);
-  Sys_QueEvent(0, SYSEV_KEY, K_ESCAPE, 0, 0, nullptr);
-  EngineFrame();
+  Escape();
   ASSERT_EQ(Focused(), Menus_FindByName("ingameMainMenu"));
   ClickAt(320, 260);  // "Save"
   Frames(3);
@@ -69,14 +72,18 @@ TEST_F(GlMenuSaves, AGameSavedFromTheMenusLoadsBackFromTheMainMenu) {
 
   Cvar_Set("t_progress", "later");
 
-  // The in-game menu's "Load" opens the load screen, whose "Back" goes back to it.
-  Sys_QueEvent(0, SYSEV_KEY, K_ESCAPE, 1, 0, nullptr);
-  Sys_QueEvent(0, SYSEV_KEY, K_ESCAPE, 0, 0, nullptr);
-  EngineFrame();
+  // The in-game menu's "Load" opens the load screen, whose "Back" goes back to it, and so
+  // does escape.
+  Escape();
   ClickAt(320, 320);  // "Load"
   ASSERT_EQ(Focused(), Menus_FindByName("loadgameMenu"));
   ClickAt(320, 440);  // "Back"
   ASSERT_EQ(Focused(), Menus_FindByName("ingameMainMenu"));
+  ClickAt(320, 320);
+  ASSERT_EQ(Focused(), Menus_FindByName("loadgameMenu"));
+  Escape();
+  ASSERT_EQ(Focused(), Menus_FindByName("ingameMainMenu"));
+  EXPECT_TRUE(Key_GetCatcher() & CATCHER_MENUS);
 
   // Leave for the main menu.
   ClickAt(320, 380);  // "Leave"

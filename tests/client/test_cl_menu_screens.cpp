@@ -1,9 +1,10 @@
 // The demo's menus on Mesa under Xvfb, driven with the mouse through the core's event queue:
 // an error is shown in its popup and cleared, after which the main menu works again; a button
 // under the pointer keeps its text; the load screen hides the main menu and shows the level
-// shot of the selected save's level.
+// shot of the selected save's level; while a level loads the screen shows the demo's title.
 #include "menus/ui_local.h"
 #include "server/sv_local.h"
+#include "support/demo_title.h"
 #include "support/font_builder.h"
 #include "support/image_builder.h"
 #include "support/savegame_builder.h"
@@ -22,6 +23,7 @@ class GlMenuScreens : public ClTest {
     std::string back;
     for (int i = 0; i < 16 * 16; i++) back += std::string{20, 30, 70, static_cast<char>(255)};
     tree.Write("baseroot/base/gfx/menus/demo_back.tga", TgaOf(back, 16, 16, 2, 32, true));
+    tree.Write("baseroot/base/menu/art/unknownmap.tga", DemoLoadingPicture());
     // Filled windows are the "white" shader in their colour, as the demo's shaders make it.
     tree.Write("baseroot/base/shaders/white.shader",
                "white\n{\n\t{\n\t\tmap *white\n\t\tblendfunc blend\n\t\trgbGen vertex\n\t\talphaGen vertex\n\t}\n}\n");
@@ -103,6 +105,35 @@ TEST_F(GlMenuScreens, TheLoadScreenCoversTheMainMenuAndShowsTheSavedLevelsShot) 
   const Rgb shot = PresentedOnMenuScreen(310, 250);
   EXPECT_GT(shot.g, shot.r + 20) << shot.r << " " << shot.g << " " << shot.b;
   EXPECT_GT(shot.g, shot.b + 40) << shot.r << " " << shot.g << " " << shot.b;
+}
+
+// While the client connects to a level the screen is the demo's loading picture: the title in
+// gold across the middle, over a dark blue with nothing drawn across it, where the stand-in it
+// replaces stretched a pale cross from corner to corner.
+TEST_F(GlMenuScreens, WhileALevelLoadsTheScreenShowsTheTitleNotACross) {
+  Menus_CloseAll();
+  cls.state = CONN_CONNECTED;
+  SCR_UpdateScreen();
+  int gold = 0, crossed = 0, points = 0;
+  for (int x = 60; x < 580; x += 4) {
+    for (int y = 180; y < 285; y += 3) {
+      const Rgb p = PresentedOnMenuScreen(static_cast<float>(x), static_cast<float>(y));
+      gold += std::abs(p.r - kTitleGold[0]) < 40 && std::abs(p.g - kTitleGold[1]) < 40 &&
+              std::abs(p.b - kTitleGold[2]) < 40;
+    }
+  }
+  for (int x = 2; x < 638; x += 4) {
+    const float y = x * 480.0f / 640;
+    for (const float at : {y, 480 - y}) {
+      if ((at > 170 && at < 310) || (x < 64 && at < 64)) continue;  // the title and its rule; the pointer
+      const Rgb p = PresentedOnMenuScreen(static_cast<float>(x), at);
+      crossed += p.r + p.g + p.b > 250;
+      points++;
+    }
+  }
+  cls.state = CONN_DISCONNECTED;
+  EXPECT_GT(gold, 500) << "the title";
+  EXPECT_EQ(crossed, 0) << "of " << points << " points on the diagonals";
 }
 
 }  // namespace

@@ -57,7 +57,11 @@ int main(int argc, char** argv) {
       WriteDemoFile(base / "sound/demo/chime.wav", Tones({523.25, 659.25, 783.99}, 0.25)) &&
       WriteDemoFile(base / "sound/demo/hum.wav", Tones({110.0}, 0.5)) &&
       WriteDemoMenus(base) &&
+      WriteDemoTitle(base) &&
       WriteDemoMusic(base) &&
+      // The player's configuration is the home's once the engine has written it there; until
+      // then a first start reads this one, and says nothing of a missing file.
+      WriteDemoFile(base / "halvex_sp.cfg", "// The player's settings and binds are kept in the home's copy.\n") &&
       WriteDemoFile(base / "autoexec_sp.cfg",
                 "// Run after the user's configuration.\necho \"demo: autoexec_sp.cfg ran\"\n") &&
       WriteDemoFonts(base) &&

@@ -27,6 +27,8 @@ bool WriteDemoRagdoll(const std::filesystem::path& base);
 bool WriteDemoWeather(const std::filesystem::path& base);
 // The room's wall, ramp and door pictures and the level's shot (demo_room.cpp).
 bool WriteDemoRoom(const std::filesystem::path& base);
+// The opening film and the loading screen, both of the title (demo_title.cpp).
+bool WriteDemoTitle(const std::filesystem::path& base);
 // The shaders and pictures the engine looks up by name in any level (demo_builtin.cpp).
 bool WriteDemoBuiltins(const std::filesystem::path& base);
 // The key bindings of the base's default.cfg (demo_config.cpp).

@@ -1,6 +1,6 @@
 // The demo's menus: the builders' start, load and in-game menus over a background picture of
 // their own, with an arrow for the mouse cursor, and the pictures the menu system itself draws:
-// list and slider parts, the crosshair and the stand-in for a level without a shot.
+// list and slider parts and the crosshair (its loading screen is demo_title.cpp's).
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -74,12 +74,6 @@ bool WriteDemoMenus(const std::filesystem::path& base) {
     const bool arm = (dx <= 2 && dy >= 8 && dy <= 28) || (dy <= 2 && dx >= 8 && dx <= 28);
     return arm ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 0};
   });
-  // A level without a shot of its own: a dim panel with an outline.
-  const std::string unknownMap = Picture(64, 64, [](int x, int y) {
-    const bool rim = x < 2 || y < 2 || x > 61 || y > 61;
-    const bool cross = std::abs(x - y) < 2 || std::abs(63 - x - y) < 2;
-    return rim || cross ? Rgba{110, 120, 150, 255} : Rgba{30, 35, 50, 255};
-  });
   const struct {
     const char* path;
     const std::string& picture;
@@ -91,7 +85,6 @@ bool WriteDemoMenus(const std::filesystem::path& base) {
       {"menu/new/slider.tga", slider},
       {"menu/new/sliderthumb.tga", sliderThumb},
       {"menu/new/crosshairb.tga", crosshair},
-      {"menu/art/unknownmap.tga", unknownMap},
   };
   for (const auto& p : pictures) {
     if (!WriteDemoFile(base / p.path, p.picture)) return false;

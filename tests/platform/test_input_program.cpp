@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/x_keyboard.h"
+#include "support/demo_title.h"
 #include "support/menu_builder.h"
 #include "support/run_program.h"
 #include "support/shader_builder.h"
@@ -55,30 +57,39 @@ class GlFocusInputProgram : public ::testing::Test {
     WriteMenuSet(tree.Path("base"), {{"ui/menus.txt", MenuListFile({"ui/name.menu"})}, {"ui/name.menu", m.Text()}});
   }
 
-  // Starts the program on the tree's base with the commands, and gives its window the keyboard
-  // focus once they and a few frames have run; false when it never got there.
-  bool Start(const std::vector<std::string>& commands = {}) {
+  // Starts the program on the tree's base at developer 0 with the arguments after its own, and
+  // gives its window the keyboard focus once the text is printed (when one is given) and the
+  // window is there; false when it never got there.
+  bool Launch(const std::vector<std::string>& more, const std::string& started = "") {
     // The smallest window keeps software drawing quick.
     std::vector<std::string> args = {program, "+set", "fs_basepath", tree.Root(), "+set",
                                      "fs_homepath", tree.Path("home"), "+set", "developer", "0",
                                      "+set", "r_mode", "0"};
-    args.insert(args.end(), commands.begin(), commands.end());
-    for (const char* a : {"+wait", "10", "+echo", "input test: started"}) args.push_back(a);
+    args.insert(args.end(), more.begin(), more.end());
     running = std::make_unique<RunningProgram>(args);
-    if (!running->WaitForOutput("input test: started", 120)) {
+    if (!started.empty() && !running->WaitForOutput(started, 120)) {
       return false;
     }
-    window = x.FindWindow("Halvex", 10);
+    window = x.FindWindow("Halvex", started.empty() ? 120 : 10);
     if (!window) {
       return false;
     }
     x.Focus(window);
     return true;
   }
+  // The same with the commands, once they and a few frames have run.
+  bool Start(const std::vector<std::string>& commands = {}) {
+    std::vector<std::string> more = commands;
+    for (const char* a : {"+wait", "10", "+echo", "input test: started"}) more.push_back(a);
+    return Launch(more, "input test: started");
+  }
 
-  // Shift+Escape opens the console over the menu; a line typed there and Enter run it.
+  // Shift+Escape opens the console over the menu; a line typed there and Enter run it. The
+  // console takes the keys from the frame after the one that opens it, which a slow build's
+  // frame may not have reached at once.
   void Console(const std::string& line) {
     x.Tap(XK_Escape, {XK_Shift_L});
+    usleep(500 * 1000);
     x.Type(line);
     x.Tap(XK_Return);
   }
@@ -143,21 +154,41 @@ class GlFocusInputProgram : public ::testing::Test {
     return false;
   }
 
-  // The mean colour of a rectangle of the menus' 640x480 screen as the window shows it now.
-  std::array<double, 3> MeanColour(int mx, int my, int mw, int mh) {
+  // The pixels of a rectangle of the menus' 640x480 screen as the window shows it now, red,
+  // green and blue; the whole window for a rectangle of no size.
+  std::vector<std::array<int, 3>> Pixels(int mx = 0, int my = 0, int mw = 640, int mh = 480) {
     int w = 0, h = 0;
     const std::vector<uint8_t> rgb = x.Capture(window, &w, &h);
-    std::array<double, 3> sum = {0, 0, 0};
-    if (rgb.empty()) return sum;
+    std::vector<std::array<int, 3>> out;
+    if (rgb.empty()) return out;
     const int x0 = mx * w / 640, x1 = (mx + mw) * w / 640, y0 = my * h / 480, y1 = (my + mh) * h / 480;
     for (int y = y0; y < y1; y++) {
       for (int px = x0; px < x1; px++) {
-        for (int c = 0; c < 3; c++) sum[c] += rgb[(static_cast<size_t>(y) * w + px) * 3 + c];
+        const uint8_t* p = &rgb[(static_cast<size_t>(y) * w + px) * 3];
+        out.push_back({p[0], p[1], p[2]});
       }
     }
-    const double n = static_cast<double>((x1 - x0) * (y1 - y0));
-    for (double& v : sum) v /= n > 0 ? n : 1;
+    return out;
+  }
+  // Their mean colour.
+  std::array<double, 3> MeanColour(int mx, int my, int mw, int mh) {
+    const std::vector<std::array<int, 3>> pixels = Pixels(mx, my, mw, mh);
+    std::array<double, 3> sum = {0, 0, 0};
+    for (const auto& p : pixels) {
+      for (int c = 0; c < 3; c++) sum[c] += p[c];
+    }
+    for (double& v : sum) v /= pixels.empty() ? 1 : static_cast<double>(pixels.size());
     return sum;
+  }
+  // How many of them are within the distance of the colour in every channel.
+  int CountNear(const std::vector<std::array<int, 3>>& pixels, const std::array<int, 3>& colour, int distance) {
+    int n = 0;
+    for (const auto& p : pixels) {
+      bool near = true;
+      for (int c = 0; c < 3; c++) near = near && std::abs(p[c] - colour[c]) <= distance;
+      n += near;
+    }
+    return n;
   }
   // Waits until the rectangle's mean colour is within 20 of the colour in every channel, or
   // (`is` false) no longer is; false when the seconds pass first.
@@ -173,6 +204,20 @@ class GlFocusInputProgram : public ::testing::Test {
     return false;
   }
 
+  // Waits until the window shows the demo's title in gold, as its opening film does; false
+  // when the seconds pass first.
+  bool WaitForTitle(double seconds) {
+    for (int polls = 0; polls < seconds * 10; polls++, usleep(100 * 1000)) {
+      if (CountNear(Pixels(), {kTitleGold[0], kTitleGold[1], kTitleGold[2]}, 40) > 200) return true;
+    }
+    return false;
+  }
+  // The main menu: its "Start" button's fill inside its border, where the load screen has only
+  // its background.
+  bool WaitForMainMenu(double seconds) { return WaitForColour(248, 304, 16, 12, buttonFill, true, seconds); }
+  bool WaitForLoadScreen(double seconds) { return WaitForColour(248, 304, 16, 12, loadScreen, true, seconds); }
+
+  const std::array<double, 3> loadScreen = {20, 30, 70}, buttonFill = {51, 77, 153};
   const std::string program = HALVEX_PROGRAM;
   XKeyboard x;
   TempTree tree;
@@ -284,10 +329,12 @@ TEST_F(GlFocusInputProgram, TheDemosLoadListTellsSavesApartAndLoadsTheMarkedOne)
   ASSERT_EQ(r.status, 0) << r.out;
   std::string out = r.out;
 
-  // The main menu's "Load" on the next start: the newest save first. The rows' dates, in
-  // bright text, differ.
-  ASSERT_TRUE(Start({"+set", "r_mode", "3"})) << running->Output();
-  const std::array<double, 3> loadScreen = {20, 30, 70}, buttonFill = {51, 77, 153};
+  // The next start as the demo's script starts it, with nothing but variables set: the opening
+  // film plays, and ends by itself on the main menu. There "Load": the newest save first. The
+  // rows' dates, in bright text, differ.
+  ASSERT_TRUE(Launch({"+set", "r_mode", "3"})) << running->Output();
+  EXPECT_TRUE(WaitForTitle(60)) << "the opening film";
+  ASSERT_TRUE(WaitForMainMenu(60)) << running->Output();
   // Where the main menu has "Start" the load screen shows only its background. A click again
   // would land on the load screen's "Delete": the wait is long enough for a slow first frame.
   ASSERT_TRUE(ClickUntil(320, 380, [&] { return WaitForColour(240, 300, 160, 16, loadScreen, true, 10); }))
@@ -333,8 +380,55 @@ TEST_F(GlFocusInputProgram, TheDemosLoadListTellsSavesApartAndLoadsTheMarkedOne)
   r = running->Finish(60);
   EXPECT_EQ(r.status, 0) << r.out;
   out += r.out;
-  for (const char* warning : {"WARNING", "Couldn't", "Unable to find", "failed"}) {
-    EXPECT_EQ(out.find(warning), std::string::npos) << warning << " in\n" << out;
+  std::string lower = out;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* warning : {"warning", "couldn't", "unable to", "failed", "error:"}) {
+    EXPECT_EQ(lower.find(warning), std::string::npos) << warning << " in\n" << out;
+  }
+}
+
+// A start as the demo's script makes it, nothing but variables on the command line, at
+// developer 0: the demo's opening film plays and ends by itself on the main menu, and nothing
+// fails on the way. Played again from the console and held at its end (so that a slow build's
+// frames cannot let it end before it may be skipped), it is skipped by a key. From the keyboard
+// alone (so the sanitizer build runs it too), the main menu's "Load" opens the load screen and
+// escape closes it to the main menu again.
+TEST_F(GlFocusInputProgram, TheDemoStartsWithItsFilmWhichAKeySkipsAndEscapeClosesItsLoadScreen) {
+  ASSERT_EQ(LayOutDemoBase(tree.Root(), HALVEX_DEMO_BASE, HALVEX_GAME_MODULE_DIR), "");
+  EXPECT_EQ(tree.Read("base/video/openinglogos.roq"), DemoOpeningFilm());
+  ASSERT_TRUE(Launch({})) << running->Output();
+  ASSERT_TRUE(WaitForTitle(60)) << running->Output();
+  ASSERT_TRUE(WaitForMainMenu(60)) << running->Output();
+
+  // The film's stop is a developer message, which a film that ends by itself does not print.
+  Console("developer 1; cinematic openinglogos 1");
+  ASSERT_TRUE(WaitForTitle(60)) << running->Output();
+  bool skipped = false;
+  for (int taps = 0; taps < 100 && !skipped; taps++) {
+    x.Tap(XK_space);
+    skipped = WaitForMainMenu(0.3);
+  }
+  ASSERT_TRUE(skipped) << running->Output();
+  EXPECT_TRUE(running->WaitForOutput("trFMV::stop(), closing video/openinglogos.roq", 10)) << running->Output();
+
+  // Down moves the focus from button to button; the focused one's text turns from yellow to
+  // white (inside the button's white border).
+  auto loadFocused = [&] { return CountNear(Pixels(250, 366, 140, 28), {255, 255, 255}, 40) > 5; };
+  bool focused = false;
+  for (int taps = 0; taps < 6 && !focused; taps++) {
+    x.Tap(XK_Down);
+    for (int polls = 0; polls < 10 && !focused; polls++, usleep(100 * 1000)) focused = loadFocused();
+  }
+  ASSERT_TRUE(focused) << running->Output();
+  x.Tap(XK_Return);
+  ASSERT_TRUE(WaitForLoadScreen(30)) << running->Output();
+  x.Tap(XK_Escape);
+  EXPECT_TRUE(WaitForMainMenu(30)) << running->Output();
+  x.Close(window);
+  const RunResult r = running->Finish(60);
+  EXPECT_EQ(r.status, 0) << r.out;
+  for (const char* failure : {"Failed", "failed", "ERROR", "WARNING", "couldn't", "Couldn't"}) {
+    EXPECT_EQ(r.out.find(failure), std::string::npos) << failure << " in\n" << r.out;
   }
 }
 

@@ -119,7 +119,7 @@ MenuText StartMenuText(const std::string& font, const std::string& background, c
       .Line("background \"" + background + "\"");
   Button(m, "start", "Start", 300, "exec \"map " + level + "\"");
   if (demoButtons) {
-    Button(m, "load", "Load", 360, "close mainMenu ; open loadgameMenu");
+    Button(m, "load", "Load", 360, "open loadgameMenu");
     Button(m, "quit", "Quit", 420, "uiScript Quit");
   }
   m.Close();
@@ -136,15 +136,27 @@ MenuSet StartMenuSet(const std::string& font, const std::string& background, con
 
 std::string SaveLoadMenus(const std::string& background) {
   MenuText m;
+  // Before the load screen, which paints over it when opened from it.
+  m.Open("menuDef").Line("name ingameMainMenu").Line("rect 0 0 640 480").Line("visible 0").Line("focuscolor 1 1 1 1");
+  Button(m, "savegame", "Save", 240, "uiScript savegame ; uiScript closeingame");
+  Button(m, "loadgame", "Load", 300, "open loadgameMenu");
+  Button(m, "leave", "Leave", 360, "uiScript Leave ; open mainMenu");
+  Button(m, "quit", "Quit", 420, "open ingameQuitMenu");
+  m.Close();
+  // The menu it is opened from stays open under it and on the menu stack, so closing it (Back,
+  // or escape) gives that menu the focus again: the main menu, or the in-game menu while a
+  // level runs. As a popup it keeps the pointer from the covered menu's buttons.
   m.Open("menuDef")
       .Line("name loadgameMenu")
       .Line("fullscreen 1")
+      .Line("popup")
       .Line("rect 0 0 640 480")
       .Line("visible 0")
       .Line("backcolor 1 1 1 1")
       .Line("focuscolor 1 1 1 1")
       .Line("background \"" + background + "\"")
-      .Line("onOpen { uiScript ReadSaveDirectory }");
+      .Line("onOpen { uiScript ReadSaveDirectory }")
+      .Line("onESC { close loadgameMenu }");
   m.Open("itemDef")
       .Line("name loadgamelist")
       .Line("type ITEM_TYPE_LISTBOX")
@@ -170,16 +182,7 @@ std::string SaveLoadMenus(const std::string& background) {
       .Close();
   Button(m, "loadgame", "Load", 320, "uiScript loadgame");
   Button(m, "deletegame", "Delete", 370, "uiScript deletegame ; uiScript ReadSaveDirectory");
-  // Back goes where the player came from: the in-game menu while a level runs.
-  Button(m, "back", "Back", 420, "close loadgameMenu ; open mainMenu", 240, {"cvarTest sv_running", "hideCvar { 1 }"});
-  Button(m, "backingame", "Back", 420, "close loadgameMenu ; open ingameMainMenu", 240,
-         {"cvarTest sv_running", "showCvar { 1 }"});
-  m.Close();
-  m.Open("menuDef").Line("name ingameMainMenu").Line("rect 0 0 640 480").Line("visible 0").Line("focuscolor 1 1 1 1");
-  Button(m, "savegame", "Save", 240, "uiScript savegame ; uiScript closeingame");
-  Button(m, "loadgame", "Load", 300, "close ingameMainMenu ; open loadgameMenu");
-  Button(m, "leave", "Leave", 360, "uiScript Leave ; open mainMenu");
-  Button(m, "quit", "Quit", 420, "open ingameQuitMenu");
+  Button(m, "back", "Back", 420, "close loadgameMenu");
   m.Close();
   return m.Text();
 }

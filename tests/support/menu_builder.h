@@ -46,11 +46,11 @@ MenuSet StartMenuSet(const std::string& font, const std::string& background, con
 // screen, and "Quit" at (240, 420, 160, 40); the menus of SaveLoadMenus, the ErrorPopupMenu,
 // the QuitPopupMenu and an empty "mainhud".
 MenuSet DemoMenuSet();
-// "loadgameMenu", full-screen over the picture background, which hides the main menu: the
-// savegame list "loadgamelist" at (120, 60, 400, 160), 20 units a row, each row the save's
-// comment and its date beside it, the selected row under a blue bar; the selected save's
-// level shot, and the buttons "Load" at y 320, "Delete" at 370 and "Back" at 420, back to the
-// main menu or, while a level runs, to the in-game menu.
+// "loadgameMenu", full-screen over the picture background, which covers the menu it is opened
+// from: the savegame list "loadgamelist" at (120, 60, 400, 160), 20 units a row, each row the
+// save's comment and its date beside it, the selected row under a blue bar; the selected
+// save's level shot, and the buttons "Load" at y 320, "Delete" at 370 and "Back" at 420, which
+// like escape goes back to the menu it was opened from: the main menu or the in-game menu.
 // "ingameMainMenu": the buttons "Save" at y 240 (saves, back to the game), "Load" at 300 (the
 // load screen), "Leave" at 360 (to the main menu) and "Quit" at 420 (asks first). Buttons are
 // 160x40 at x 240, their text white while focused.

@@ -74,6 +74,15 @@ std::string RoqCodebookPayload(const std::vector<RoqCell>& cells,
 // Independent colour formulas: R, G, B of one pixel from luma and chroma.
 void RoqYuvToRgb(int y, int u, int v, uint8_t rgb[3]);
 
+// A film of the frames (RGB rows from the top, width x height, sides multiples of 16) coded
+// exactly: one codebook of every 4x4 quarter and 2x2 cell the coded blocks hold, then per
+// frame each 8x8 block as a skip, a one-colour vector or four quarters. A block or quarter is
+// skipped only when it is as it was in the frame before and the one before that: the decoder's
+// two buffers alternate, so a skip shows what its buffer held two frames earlier. Each cell's
+// chroma is the mean of its four pixels. Empty when the frames need more than 256 quarters or
+// cells.
+std::string RoqFilmOfFrames(const std::vector<std::string>& rgbFrames, int width, int height, uint16_t frameRate);
+
 // A small film that uses every kind of chunk and code: frames of width x height (multiples
 // of 16) with vector blocks, splits, skips and motion with means, packets, mono and stereo.
 std::string RoqSampleFilm(int width, int height, int frames);
