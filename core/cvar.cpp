@@ -531,8 +531,15 @@ void Cvar_WriteVariables(fileHandle_t f) {
   for (const cvar_t* var = cvar_vars; var; var = var->next) {
     if (var->name && (var->flags & CVAR_ARCHIVE)) list.push_back(var);
   }
-  std::sort(list.begin(), list.end(),
-            [](const cvar_t* a, const cvar_t* b) { return Y_stricmp(a->name, b->name) < 0; });
+  // The engine's variables come first: the next start creates every one of them from the file
+  // before their code registers them, and the player's own, which may be refused there for
+  // want of room, must not push them out.
+  std::sort(list.begin(), list.end(), [](const cvar_t* a, const cvar_t* b) {
+    const bool aMine = a->flags & CVAR_USER_CREATED;
+    const bool bMine = b->flags & CVAR_USER_CREATED;
+    if (aMine != bMine) return bMine;
+    return Y_stricmp(a->name, b->name) < 0;
+  });
 
   char value[MAX_STRING_CHARS];
   char line[MAX_STRING_CHARS];

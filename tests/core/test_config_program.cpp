@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,13 @@ TEST_F(GlConfigProgram, ARegistryFullOfThePlayersVariablesStillStartsTheLevel) {
     SCOPED_TRACE(start);
     const RunResult r = Run({"+map", "demo", "+wait", "200", "+clientinfo", "+quit"});
     EXPECT_NE(r.out.find("WARNING: no new variable \"u"), std::string::npos) << r.out;
+    // Only the player's own are refused: the engine's settings in the file come first.
+    const std::string refused = "WARNING: no new variable \"";
+    for (size_t at = r.out.find(refused); at != std::string::npos; at = r.out.find(refused, at + 1)) {
+      const char c = r.out[at + refused.size()];
+      const char d = r.out[at + refused.size() + 1];
+      EXPECT_TRUE(c == 'u' && isdigit(static_cast<unsigned char>(d))) << r.out.substr(at, 80);
+    }
     EXPECT_NE(r.out.find("state: 7"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Too many cvars"), std::string::npos) << r.out;
   }

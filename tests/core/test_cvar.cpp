@@ -578,6 +578,7 @@ TEST_F(CvarTest, WriteVariablesSortsAndWritesSafeSetaLines) {
   Cvar_Get("fits", std::string(1014 - 4, 'w').c_str(), CVAR_ARCHIVE);
   Cvar_Get("evil", "x\";quit\n\rbind", CVAR_ARCHIVE);
   Cvar_Get("name\nquit", "1", CVAR_ARCHIVE);
+  Run("seta aa_mine 5");  // the player's own: after the engine's, which the next start needs first
   Sys_TakeCapturedOutput();
 
   const fileHandle_t f = FS_FOpenFileWrite("out.cfg");
@@ -593,7 +594,8 @@ TEST_F(CvarTest, WriteVariablesSortsAndWritesSafeSetaLines) {
             "seta evil \"x;quitbind\"\n"
             "seta fits \"" + std::string(1010, 'w') + "\"\n"
             "seta latched \"new\"\n"
-            "seta Zed \"3\"\n");
+            "seta Zed \"3\"\n"
+            "seta aa_mine \"5\"\n");
 
   // Running the file back sets the values and nothing else.
   Cvar_Set("evil", "changed");
