@@ -149,7 +149,7 @@ TEST_F(GlConfigProgram, ARegistryFullOfThePlayersVariablesStillStartsTheLevel) {
   tree.Write("home/base/halvex_sp.cfg", config);
   for (int start = 0; start < 2; start++) {
     SCOPED_TRACE(start);
-    const RunResult r = Run({"+map", "demo", "+wait", "200", "+clientinfo", "+quit"});
+    const RunResult r = Run({"+map", "demo", "+wait", "40", "+clientinfo", "+quit"});
     EXPECT_NE(r.out.find("WARNING: no new variable \"u"), std::string::npos) << r.out;
     // Only the player's own are refused: the engine's settings in the file come first.
     const std::string refused = "WARNING: no new variable \"";
