@@ -131,6 +131,12 @@ const char* ConfigKeyName(int keynum) {
   return name;
 }
 
+// The longest binding whose "bind" line, written for the key (by its state index), is a
+// command the next start runs rather than one it drops as too long.
+size_t BindingRoom(int keynum) {
+  return MAX_CMD_LINE - 1 - strlen("bind \"\" \"\"") - strlen(ConfigKeyName(keynum));
+}
+
 // ---- commands ----------------------------------------------------------------------------------
 
 void Key_Bind_f() {
@@ -153,7 +159,16 @@ void Key_Bind_f() {
     }
     return;
   }
-  Key_SetBinding(b, Cmd_ArgsFrom(2));
+  // A binding the configuration file could not carry would be lost at the next start.
+  const char* binding = Cmd_ArgsFrom(2);
+  const size_t room = BindingRoom(StateIndex(b));
+  if (strlen(binding) > room) {
+    Com_Printf("bind: a command for %s can have at most %u characters, not %u; not bound\n",
+               Key_KeynumToString(b), static_cast<unsigned>(room),
+               static_cast<unsigned>(strlen(binding)));
+    return;
+  }
+  Key_SetBinding(b, binding);
 }
 
 void Key_Unbind_f() {
@@ -289,6 +304,11 @@ void Key_WriteBindings(fileHandle_t f) {
     // and run the rest as commands on the next start.
     if (strpbrk(binding, "\"\n\r")) {
       Com_Printf("^3WARNING: the binding of %s holds a quote or a line break and is not written\n",
+                 Key_KeynumToString(i));
+      continue;
+    }
+    if (strlen(binding) > BindingRoom(i)) {
+      Com_Printf("^3WARNING: the binding of %s is too long to write to file\n",
                  Key_KeynumToString(i));
       continue;
     }

@@ -113,6 +113,45 @@ bool Cmd_ConfigFileName(const char* name, char* out, int size) {
   return size >= MAX_QPATH && COM_NameWithExtension(name, ".cfg", out, MAX_QPATH);
 }
 
+execFileResult_t Cmd_ExecFile(const char* name, bool quiet) {
+  char filename[MAX_QPATH];
+  if (!Cmd_ConfigFileName(name, filename, sizeof(filename))) {
+    Com_Printf("couldn't exec %s\n", name);
+    return EXEC_FILE_MISSING;
+  }
+  // The size first: a file too large to run is not read at all.
+  const int size = FS_ReadFile(filename, nullptr);
+  if (size < 0) {
+    Com_Printf("couldn't exec %s\n", filename);
+    return EXEC_FILE_MISSING;
+  }
+  const auto tooLarge = [&filename](int bytes) {
+    Com_Printf("^1couldn't exec %s: it is %d bytes, more than the %d a script may be\n", filename,
+               bytes, static_cast<int>(CBUF_MAX_SCRIPT));
+    return EXEC_FILE_REFUSED;
+  };
+  if (static_cast<size_t>(size) > CBUF_MAX_SCRIPT) return tooLarge(size);
+  void* buffer = nullptr;
+  const int len = FS_ReadFile(filename, &buffer);
+  if (len < 0 || !buffer) {
+    Com_Printf("couldn't exec %s\n", filename);
+    return EXEC_FILE_REFUSED;  // there, but not read whole
+  }
+  if (static_cast<size_t>(len) > CBUF_MAX_SCRIPT) {  // it grew since its size was asked
+    FS_FreeFile(buffer);
+    return tooLarge(len);
+  }
+  if (!quiet) Com_Printf("execing %s\n", filename);
+  const bool inserted = Cbuf_InsertScript(static_cast<const char*>(buffer));
+  FS_FreeFile(buffer);
+  if (!inserted) {
+    Com_Printf("^1couldn't exec %s: with what waits to run it comes to more than %d bytes\n",
+               filename, static_cast<int>(CBUF_MAX_SCRIPT));
+    return EXEC_FILE_REFUSED;
+  }
+  return EXEC_FILE_RAN;
+}
+
 namespace {
 
 void Cmd_Exec_f() {
@@ -122,20 +161,7 @@ void Cmd_Exec_f() {
                quiet ? " without notification" : "");
     return;
   }
-  char filename[MAX_QPATH];
-  if (!Cmd_ConfigFileName(Cmd_Argv(1), filename, sizeof(filename))) {
-    Com_Printf("couldn't exec %s\n", Cmd_Argv(1));
-    return;
-  }
-  void* buffer = nullptr;
-  const int len = FS_ReadFile(filename, &buffer);
-  if (len < 0 || !buffer) {
-    Com_Printf("couldn't exec %s\n", filename);
-    return;
-  }
-  if (!quiet) Com_Printf("execing %s\n", filename);
-  Cbuf_InsertText(static_cast<const char*>(buffer));
-  FS_FreeFile(buffer);
+  Cmd_ExecFile(Cmd_Argv(1), quiet);
 }
 
 void Cmd_Vstr_f() {

@@ -5,6 +5,9 @@
 #include "shared/q_shared.h"
 
 #define CMD_TEXT_SIZE 131072     // the command buffer
+// The most script text that may wait to run, the buffer's overflow included: far more than
+// the largest configuration the engine writes (every variable and binding at full length).
+#define CBUF_MAX_SCRIPT (size_t{16} << 20)
 #define MAX_CMD_LINE 1024        // one command taken out of the buffer, terminator included
 #define MAX_STRING_TOKENS 1024   // tokens of one tokenized line
 #define BIG_INFO_STRING 8192     // one tokenized line, and the join buffer of Cmd_Args
@@ -32,9 +35,13 @@ typedef struct {
 void Cbuf_Init();
 void Cbuf_AddText(const char* text);
 void Cbuf_InsertText(const char* text);
+// Cbuf_InsertText for a script of any size up to CBUF_MAX_SCRIPT: what the buffer cannot
+// hold runs from its overflow, in order, before the rest. False, with nothing inserted, when
+// the script and what already waits come to more.
+bool Cbuf_InsertScript(const char* text);
 void Cbuf_ExecuteText(int exec_when, const char* text);
 void Cbuf_Execute();
-// For tests and the error path: the buffered byte count, and the wait counter.
+// For tests and the error path: the byte count of what waits to run, and the wait counter.
 int Cbuf_TextSize();
 extern int cmd_wait;
 
@@ -65,6 +72,10 @@ void Cmd_ExecuteString(const char* text);
 // extension. False, with nothing written to out, when the name or the result is longer than
 // a game path's 63 characters; out has room for 64 bytes.
 bool Cmd_ConfigFileName(const char* name, char* out, int size);
+// What "exec" made of a script file: run (its text inserted in front of the buffer), not
+// found, or found but refused (not read whole, or too large), each said on the console.
+typedef enum { EXEC_FILE_RAN, EXEC_FILE_MISSING, EXEC_FILE_REFUSED } execFileResult_t;
+execFileResult_t Cmd_ExecFile(const char* name, bool quiet);
 // Completion callback of "exec" and "execq": configuration file names.
 void Cmd_CompleteCfgName(char* args, int argNum);
 

@@ -55,6 +55,12 @@ static bool bComma;
 static char* com_consoleLines[MAX_CONSOLE_LINES];
 static int com_numConsoleLines;
 
+static const char* const USER_CONFIG = "halvex_sp.cfg";
+// The player's configuration was there at start but could not be read: the automatic
+// writes leave it alone, so that a file the engine could not read is never replaced by one
+// that lost its settings.
+static bool com_userConfigHeld;
+
 // ---- the command line ------------------------------------------------------------------
 
 void Com_ParseCommandLine(char* commandLine) {
@@ -169,6 +175,18 @@ static const char* Com_BuildDate() {
   return date;
 }
 
+static void Com_ExecUserConfig() {
+  const execFileResult_t ran = Cmd_ExecFile(USER_CONFIG, false);
+  // An unreadable file looks like none to the search: the place below home tells them apart.
+  com_userConfigHeld = ran == EXEC_FILE_REFUSED ||
+                       (ran == EXEC_FILE_MISSING && FS_HomeFileExists(USER_CONFIG));
+  if (com_userConfigHeld) {
+    Com_Printf("^1%s could not be read: it is kept as it is, and this run's settings are not "
+               "written to it (\"writeconfig <name>\" writes them to another file)\n",
+               USER_CONFIG);
+  }
+}
+
 void Com_Init(char* commandLine) {
   Com_Printf("%s %s %s\n", HALVEX_VERSION, Sys_PlatformName(), Com_BuildDate());
 
@@ -191,7 +209,7 @@ void Com_Init(char* commandLine) {
     Cbuf_ExecuteText(EXEC_NOW, "exec default.cfg\n");
     Cbuf_Execute();
     if (!Com_SafeMode()) {
-      Cbuf_ExecuteText(EXEC_NOW, "exec halvex_sp.cfg\n");
+      Com_ExecUserConfig();
       Cbuf_Execute();
       Cbuf_ExecuteText(EXEC_NOW, "exec autoexec_sp.cfg\n");
       Cbuf_Execute();
@@ -357,12 +375,16 @@ static void Com_SpeedsReport(int t0, int t1, int t2, int t3, int t4) {
   }
 }
 
+// Writes the player's configuration when anything archived changed since the last write.
+static void Com_WriteChangedConfig() {
+  if (!com_fullyInitialized || !(cvar_modifiedFlags & CVAR_ARCHIVE)) return;
+  cvar_modifiedFlags &= ~CVAR_ARCHIVE;
+  if (!com_userConfigHeld) Com_WriteConfigToFile(USER_CONFIG);
+}
+
 void Com_Frame() {
   try {
-    if (com_fullyInitialized && (cvar_modifiedFlags & CVAR_ARCHIVE)) {
-      cvar_modifiedFlags &= ~CVAR_ARCHIVE;
-      Com_WriteConfigToFile("halvex_sp.cfg");
-    }
+    Com_WriteChangedConfig();
 
     if (com_viewlog->modified) {
       Sys_ShowConsole(com_viewlog->integer, 0);
@@ -486,6 +508,8 @@ void Com_Freeze_f() {
 
 void Com_Quit_f() {
   if (!com_errorEntered) {
+    // What the frame of the quit changed would otherwise wait for a frame that never comes.
+    Com_WriteChangedConfig();
     SV_Shutdown("Server quit\n");
     CL_Shutdown();
     Com_Shutdown();

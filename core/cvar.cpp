@@ -28,6 +28,7 @@ namespace {
 
 cvar_t* hashTable[CVAR_HASH_SIZE];
 int cvar_firstFree;  // every record below it is in use
+int cvar_inUse;      // records with a name
 char* lastMemPool;
 int memPoolSize;
 // Variables the menus or the client game hold a copy of: such a copy has room for fewer than
@@ -156,6 +157,17 @@ const char* Validate(const cvar_t* var, const char* value, bool warn) {
   return replacement;
 }
 
+// A variable the player makes (a set of an unknown name from the console, a script, the
+// command line or a save) may not take the records the engine's own variables still need:
+// a registry the player filled would otherwise end the program at the next level.
+bool RoomForPlayerVariable(const char* name) {
+  if (cvar_inUse < MAX_CVARS - CVAR_ENGINE_RESERVE) return true;
+  Com_Printf("^3WARNING: no new variable \"%s\": %d of the %d records are in use, and the "
+             "last %d are kept for the engine's own\n",
+             name, cvar_inUse, MAX_CVARS, CVAR_ENGINE_RESERVE);
+  return false;
+}
+
 void LinkNew(cvar_t* var) {
   var->next = cvar_vars;
   var->prev = nullptr;
@@ -188,6 +200,7 @@ void Cvar_Init() {
   cvar_vars = nullptr;
   cvar_numIndexes = 0;
   cvar_firstFree = 0;
+  cvar_inUse = 0;
   cvar_modifiedFlags = 0;
   lastMemPool = nullptr;
   memPoolSize = 0;
@@ -241,6 +254,7 @@ cvar_t* Cvar_Get(const char* var_name, const char* var_value, int flags) {
     return var;
   }
 
+  if ((flags & CVAR_USER_CREATED) && !RoomForPlayerVariable(var_name)) return nullptr;
   int index = cvar_firstFree;
   while (index < MAX_CVARS && cvar_indexes[index].name) index++;
   if (index >= MAX_CVARS) {
@@ -248,6 +262,7 @@ cvar_t* Cvar_Get(const char* var_name, const char* var_value, int flags) {
     Com_Error(ERR_FATAL, "Error: Too many cvars, cannot create a new one!");
   }
   cvar_firstFree = index + 1;
+  cvar_inUse++;
   if (cvar_numIndexes < index + 1) cvar_numIndexes = index + 1;
 
   var = &cvar_indexes[index];
@@ -467,6 +482,7 @@ cvar_t* Cvar_Unset(cvar_t* cv) {
   const int index = static_cast<int>(cv - cvar_indexes);
   mirrored[index] = false;
   memset(cv, 0, sizeof(*cv));
+  cvar_inUse--;
   if (index < cvar_firstFree) cvar_firstFree = index;
   return next;
 }
@@ -478,6 +494,7 @@ void Cvar_Clear() {
   memPoolSize = 0;
   cvar_numIndexes = 0;
   cvar_firstFree = 0;
+  cvar_inUse = 0;
   cvar_modifiedFlags = 0;
 }
 
@@ -514,8 +531,15 @@ void Cvar_WriteVariables(fileHandle_t f) {
   for (const cvar_t* var = cvar_vars; var; var = var->next) {
     if (var->name && (var->flags & CVAR_ARCHIVE)) list.push_back(var);
   }
-  std::sort(list.begin(), list.end(),
-            [](const cvar_t* a, const cvar_t* b) { return Y_stricmp(a->name, b->name) < 0; });
+  // The engine's variables come first: the next start creates every one of them from the file
+  // before their code registers them, and the player's own, which may be refused there for
+  // want of room, must not push them out.
+  std::sort(list.begin(), list.end(), [](const cvar_t* a, const cvar_t* b) {
+    const bool aMine = a->flags & CVAR_USER_CREATED;
+    const bool bMine = b->flags & CVAR_USER_CREATED;
+    if (aMine != bMine) return bMine;
+    return Y_stricmp(a->name, b->name) < 0;
+  });
 
   char value[MAX_STRING_CHARS];
   char line[MAX_STRING_CHARS];

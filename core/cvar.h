@@ -10,10 +10,16 @@ extern int cvar_modifiedFlags;     // flags of everything created or changed sin
 extern int cvar_numIndexes;        // one more than the highest record index ever used
 extern cvar_t cvar_indexes[MAX_CVARS];
 
+// Records a variable the player creates may never take: they stay for the engine's own.
+#define CVAR_ENGINE_RESERVE 1024
+
 void Cvar_Init();
 
-// Finds or creates a variable. Null only when the registry is full while an error is handled.
+// Finds or creates a variable. Null when the registry is full while an error is handled, and
+// for a new CVAR_USER_CREATED variable (with a warning) once only the reserve is left.
 cvar_t* Cvar_Get(const char* var_name, const char* value, int flags);
+// Null when the variable does not exist and the value is null, or when an unforced set of a
+// new variable finds no room outside the reserve.
 cvar_t* Cvar_Set2(const char* var_name, const char* value, qboolean force);
 cvar_t* Cvar_Set(const char* var_name, const char* value);
 cvar_t* Cvar_SetValue(const char* var_name, float value);

@@ -78,6 +78,8 @@ int FS_MoveUserGenFile(const char* oldFile, const char* newFile);  // 1 on succe
 int FS_SV_FOpenFileRead(const char* filename, fileHandle_t* fp);
 
 char* FS_BuildOSPath(const char* base, const char* game, const char* qpath);
+// Whether a regular file lies at the game path below home, whether or not it can be read.
+bool FS_HomeFileExists(const char* qpath);
 // False, with a warning, when a directory could not be created or the path is refused.
 bool FS_CreatePath(const char* osPath);
 

@@ -1,5 +1,7 @@
 // Game-path rules of the file system: name comparison and hashing, building and
 // creating operating-system paths, and the checks that keep names inside the roots.
+#include <sys/stat.h>
+
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -124,6 +126,14 @@ bool FS_CreatePath(const char* osPath) {
     *ofs = '/';
   }
   return true;
+}
+
+bool FS_HomeFileExists(const char* qpath) {
+  if (!qpath || FS_HasRelativeParts(qpath)) return false;
+  const char* ospath =
+      FS_BuildOSPath(FS_CvarString(fs_homepath), fs_gamedir, FS_SkipLeadingSlash(qpath));
+  struct stat st;
+  return ospath && stat(ospath, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 void FS_CheckFilenameIsMutable(const char* filename, const char* function) {

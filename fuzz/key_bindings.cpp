@@ -1,7 +1,7 @@
 // Fuzz target for "bind" lines in configuration text: whatever the text binds, the bindings
-// written back into a configuration file read back the same on the next start. Only a
-// binding whose written line is longer than a command line, or that holds a quote or a line
-// break, may be missing, and then alone.
+// written back into a configuration file read back the same on the next start ("bind" refuses
+// one whose line would be too long). Only a binding that holds a quote or a line break may be
+// missing, and then alone.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -41,11 +41,6 @@ std::vector<std::string> Bindings() {
   return out;
 }
 
-// The longest binding whose "bind" line still fits a command line.
-bool FitsALine(int keynum, const std::string& binding) {
-  return binding.size() + 14 + strlen(Key_KeynumToString(keynum)) < MAX_CMD_LINE;
-}
-
 // A quote or a line break cannot stand inside a written binding; such a one is left out.
 bool Unwritable(const std::string& binding) { return binding.find_first_of("\"\n\r") != std::string::npos; }
 
@@ -78,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (after[i] == before[i]) continue;
       // Bindings live under state indices; an empty one is the same as none.
       if (after[i].empty() && before[i].empty()) continue;
-      if (after[i].empty() && (!FitsALine(i, before[i]) || Unwritable(before[i]))) continue;
+      if (after[i].empty() && Unwritable(before[i])) continue;
       __builtin_trap();
     }
   } catch (int) {

@@ -251,6 +251,8 @@ int main(int argc, char** argv) {
       Seed(root, "key_bindings", "binds.cfg",
            "unbindall\nbind TAB \"echo a; echo b\"\nbind 0x22 +attack\nbind 0x81 shift2\nbind SHIFT_ENTER x\n"
            "bind \\ back\nbind \xe9 e\nbind JOY31 \"j /* k */ // l\"\nunbind TAB\nbindlist\n") &&
+      Seed(root, "key_bindings", "longest.cfg",
+           "bind b " + std::string(1012, 'b') + "\nbind c " + std::string(1013, 'c') + "\n") &&
       Seed(root, "roq_decode", "film.roq", std::string(1, '\0') + RoqSampleFilm(32, 32, 4)) &&
       Seed(root, "roq_decode", "wide_loop.roq", std::string(1, '\x0b') + RoqSampleFilm(64, 16, 3)) &&
       Seed(root, "cl_parse", "snapshot.msg", ServerMessage()) &&

@@ -129,23 +129,51 @@ TEST_F(KeysTest, BindingsSurviveAWrittenConfigurationFile) {
   }
 }
 
-TEST_F(KeysTest, AnOverlongBindingIsCutWhenRunAndLostAloneWhenReadBack) {
-  // The longest binding a "bind" line can carry; its written line is longer than a line.
-  const std::string command = "probe " + std::string(1010, 'x');
-  Exec("bind b " + command);
-  Exec("bind c probe kept");
+// A binding is kept only when its line in the configuration file reads back: the longest
+// that does runs whole and comes back from the file, one character more is refused when it
+// is made, with a message, and the key keeps what it had. The room depends on the name the
+// line carries ("0x22" for the double quote).
+TEST_F(KeysTest, ABindingTooLongToReadBackIsRefusedWhenMade) {
+  const struct {
+    const char* key;
+    int keynum;
+    const char* name;
+    size_t room;
+  } cases[] = {
+      {"b", 'B', "B", 1012}, {"MWHEELDOWN", K_MWHEELDOWN, "MWHEELDOWN", 1003}, {"0x22", '"', "\"", 1009}};
+  for (const auto& c : cases) {
+    const std::string longest = "probe " + std::string(c.room - 6, 'x');
+    Exec(std::string("bind ") + c.key + " " + longest);
+    EXPECT_EQ(Sys_TakeCapturedOutput(), "") << c.key;
+    Exec(std::string("bind ") + c.key + " " + longest + "y");
+    EXPECT_EQ(Sys_TakeCapturedOutput(), std::string("bind: a command for ") + c.name + " can have at most " +
+                                            std::to_string(c.room) + " characters, not " +
+                                            std::to_string(c.room + 1) + "; not bound\n")
+        << c.key;
+    EXPECT_EQ(Key_GetBinding(c.keynum), longest) << c.key;
+  }
   cls.state = CONN_ACTIVE;
   Press('b');
-  const Lines ran = Run();
-  ASSERT_EQ(ran.size(), 1u);
-  EXPECT_EQ(ran[0], command) << "within the 1,024-byte copy";
+  const Lines pressed = Run();
+  ASSERT_EQ(pressed.size(), 1u);
+  EXPECT_EQ(pressed[0].size(), 1012u) << "within the 1,024-byte copy";
 
+  // A binding made some other way than "bind" is left out of the file, said so, alone.
+  Key_SetBinding('C', ("probe " + std::string(1012 - 6 + 1, 'c')).c_str());
   Com_WriteConfigToFile("keys.cfg");
+  EXPECT_NE(Sys_TakeCapturedOutput().find("WARNING: the binding of C is too long to write to file\n"),
+            std::string::npos);
+  std::vector<std::string> before;
+  for (const auto& c : cases) before.push_back(Key_GetBinding(c.keynum));
   Key_ResetState();
   Exec("exec keys.cfg");
-  Cbuf_Execute();
-  EXPECT_EQ(Key_GetBinding('B'), nullptr) << "the overlong line is dropped whole";
-  EXPECT_STREQ(Key_GetBinding('C'), "probe kept") << "the lines after it still read";
+  Run();
+  EXPECT_EQ(Sys_TakeCapturedOutput().find("dropped"), std::string::npos);
+  for (size_t i = 0; i < std::size(cases); i++) {
+    EXPECT_EQ(Key_GetBinding(cases[i].keynum) ? Key_GetBinding(cases[i].keynum) : "", before[i])
+        << cases[i].key;
+  }
+  EXPECT_EQ(Key_GetBinding('C'), nullptr);
   cls.state = CONN_DISCONNECTED;
 }
 

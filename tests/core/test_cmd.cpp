@@ -216,12 +216,19 @@ TEST_F(CmdTest, OverflowLeavesTheBufferAsItWas) {
   EXPECT_EQ(Cbuf_TextSize(), 131000);
   EXPECT_EQ(Sys_TakeCapturedOutput(), "Cbuf_InsertText overflowed\n");
 
-  // The last byte that fits: the buffer keeps at most 131,071 bytes either way.
+  // The last byte that fits: an append keeps at most 131,071 bytes, while an insert with its
+  // line end may fill all 131,072.
   Cbuf_AddText(std::string(71, 'a').c_str());
   EXPECT_EQ(Cbuf_TextSize(), 131071);
   Cbuf_Init();
-  Cbuf_InsertText(std::string(131070, ' ').c_str());
-  EXPECT_EQ(Cbuf_TextSize(), 131071);
+  const std::string script = std::string(131071 - 8, '\n') + "rec last";
+  Cbuf_InsertText(script.c_str());
+  EXPECT_EQ(Cbuf_TextSize(), 131072);
+  Cbuf_Execute();
+  EXPECT_EQ(g_log, Strings{"last"});
+  Cbuf_InsertText((script + "x").c_str());
+  EXPECT_EQ(Cbuf_TextSize(), 0);
+  EXPECT_EQ(Sys_TakeCapturedOutput(), "Cbuf_InsertText overflowed\n");
 }
 
 TEST_F(CmdTest, InsertedTextRunsBeforeTheRest) {
@@ -270,6 +277,82 @@ TEST_F(CmdTest, ExecRunsTheScriptBeforeWhatFollowed) {
   EXPECT_EQ(Run("exec"), "exec <filename> : execute a script file\n");
   EXPECT_EQ(Run("execq a b"), "execq <filename> : execute a script file without notification\n");
   EXPECT_EQ(Run("exec ../../outside"), "couldn't exec ../../outside.cfg\n");
+}
+
+// A script larger than the buffer runs every line, in order, before what followed its
+// "exec"; what its lines do themselves (a nested large script, "vstr", "wait", an append)
+// keeps its place, and only lines no command could be are left out, each said so.
+TEST_F(CmdTest, AScriptLargerThanTheBufferRunsWholeAndInOrder) {
+  Cmd_AddCommand("later", [] { Cbuf_AddText("rec appended\n"); });
+  Cvar_Set("v", "rec v1;rec v2");
+  // Lines of about 115 bytes: the comment is padding the tokenizer leaves out.
+  const auto line = [](const std::string& arg) { return "rec " + arg + " // " + std::string(100, '.') + "\n"; };
+  std::string inner;
+  Strings innerRan;
+  for (int i = 0; i < 1500; i++) {
+    inner += line("b" + std::to_string(i));
+    innerRan.push_back("b" + std::to_string(i));
+  }
+  std::string outer;
+  Strings expected;
+  for (int i = 0; i < 3000; i++) {
+    if (i == 100) outer += "later\n";
+    if (i == 1000) {
+      outer += "exec inner\n";
+      expected.insert(expected.end(), innerRan.begin(), innerRan.end());
+    }
+    if (i == 1500) {
+      outer += "vstr v\n";
+      expected.insert(expected.end(), {"v1", "v2"});
+    }
+    if (i == 2000) outer += "wait\n";
+    if (i == 2500) outer += "rec " + std::string(70000, 'z') + "\n";  // longer than any piece
+    if (i == 2600) outer += "rec " + std::string(2000, 'y') + "\n";
+    outer += line("a" + std::to_string(i));
+    expected.push_back("a" + std::to_string(i));
+  }
+  expected.insert(expected.end(), {"after", "appended"});
+  ASSERT_GT(inner.size(), static_cast<size_t>(CMD_TEXT_SIZE));
+  ASSERT_GT(outer.size(), 2u * CMD_TEXT_SIZE);
+  StartFileSystem({{"outer.cfg", outer}, {"inner.cfg", inner}});
+
+  Cbuf_AddText("exec outer\nrec after\n");
+  int calls = 0;
+  for (; Cbuf_TextSize() && calls < 10; calls++) Cbuf_Execute();
+  Cmd_RemoveCommand("later");
+  EXPECT_EQ(calls, 2) << "the wait held the rest for one call";
+  EXPECT_EQ(g_log, expected);
+  const std::string said = Sys_TakeCapturedOutput();
+  for (const char* text : {"execing outer.cfg\n", "execing inner.cfg\n",
+                           "WARNING: script line of 70004 characters is longer than 1023 and was dropped\n",
+                           "WARNING: command of 2004 characters is longer than 1023 and was dropped\n"}) {
+    EXPECT_NE(said.find(text), std::string::npos) << text << said;
+  }
+}
+
+// What exec made of a file, for the start-up to tell a configuration that is not there from
+// one it could not run; only a script past a generous size is refused, unread.
+TEST_F(CmdTest, ExecRefusesOnlyAScriptPastItsLimit) {
+  const std::string half(CBUF_MAX_SCRIPT / 2 + 1, '\n');
+  StartFileSystem({{"fits.cfg", "rec fits\n"},
+                   {"huge.cfg", std::string(CBUF_MAX_SCRIPT + 1, '\n')},
+                   {"half.cfg", half}});
+  EXPECT_EQ(Cmd_ExecFile("fits", true), EXEC_FILE_RAN);
+  EXPECT_EQ(Cmd_ExecFile("nothere", true), EXEC_FILE_MISSING);
+  EXPECT_EQ(Sys_TakeCapturedOutput(), "couldn't exec nothere.cfg\n");
+  EXPECT_EQ(Cmd_ExecFile("huge", false), EXEC_FILE_REFUSED);
+  EXPECT_EQ(Sys_TakeCapturedOutput(),
+            "couldn't exec huge.cfg: it is 16777217 bytes, more than the 16777216 a script may be\n");
+  Cbuf_Execute();
+  EXPECT_EQ(g_log, Strings{"fits"});
+
+  // Each half fits alone, not both at once.
+  EXPECT_EQ(Cmd_ExecFile("half", true), EXEC_FILE_RAN);
+  const int waiting = Cbuf_TextSize();
+  EXPECT_EQ(Cmd_ExecFile("half", true), EXEC_FILE_REFUSED);
+  EXPECT_EQ(Sys_TakeCapturedOutput(),
+            "couldn't exec half.cfg: with what waits to run it comes to more than 16777216 bytes\n");
+  EXPECT_EQ(Cbuf_TextSize(), waiting);
 }
 
 TEST_F(CmdTest, ExecReadsEveryNameWriteconfigWritesAndNoOther) {

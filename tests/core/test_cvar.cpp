@@ -521,9 +521,31 @@ TEST_F(CvarTest, ResetLeavesNoVariableCommandOrKeptPointerBehind) {
 
 // ---- capacity -----------------------------------------------------------------------------------
 
-TEST_F(CvarTest, FullRegistryIsFatalAndAnUnsetRecordIsReused) {
+// The player's own variables stop where only the engine's reserve is left; the engine's
+// registrations fill the registry to its last record, and past it they are fatal.
+TEST_F(CvarTest, PlayerVariablesLeaveTheReserveAndAFullRegistryIsFatal) {
+  const int limit = MAX_CVARS - CVAR_ENGINE_RESERVE;
   int made = cvar_numIndexes;
-  for (; made < MAX_CVARS; made++) Cvar_Get(va("fill%d", made), "1", CVAR_USER_CREATED);
+  for (; made < limit; made++) ASSERT_NE(Cvar_Get(va("fill%d", made), "1", CVAR_USER_CREATED), nullptr);
+  EXPECT_EQ(Sys_TakeCapturedOutput(), "");
+
+  const struct {
+    const char* line;
+    const char* name;
+  } makers[] = {{"set p_set 1", "p_set"},    {"seta p_seta 1", "p_seta"}, {"sets p_sets 1", "p_sets"},
+                 {"setu p_setu 1", "p_setu"}, {"toggle p_toggle", "p_toggle"}};
+  for (const auto& c : makers) {
+    EXPECT_EQ(Run(c.line), std::string("WARNING: no new variable \"") + c.name +
+                               "\": 7168 of the 8192 records are in use, and the last 1024 are kept for "
+                               "the engine's own\n")
+        << c.line;
+    EXPECT_EQ(Cvar_FindVar(c.name), nullptr) << c.line;
+  }
+  EXPECT_EQ(Cvar_Get("p_direct", "1", CVAR_USER_CREATED), nullptr);
+  EXPECT_EQ(Run("set fill5000 2"), "") << "a variable that exists still changes";
+  EXPECT_EQ(Str("fill5000"), "2");
+
+  for (; made < MAX_CVARS; made++) ASSERT_NE(Cvar_Get(va("engine%d", made), "1", 0), nullptr);
   EXPECT_FATAL(Cvar_Get("onemore", "1", 0), "Too many cvars");
 
   cvar_t* victim = Cvar_FindVar("fill5000");
@@ -556,6 +578,7 @@ TEST_F(CvarTest, WriteVariablesSortsAndWritesSafeSetaLines) {
   Cvar_Get("fits", std::string(1014 - 4, 'w').c_str(), CVAR_ARCHIVE);
   Cvar_Get("evil", "x\";quit\n\rbind", CVAR_ARCHIVE);
   Cvar_Get("name\nquit", "1", CVAR_ARCHIVE);
+  Run("seta aa_mine 5");  // the player's own: after the engine's, which the next start needs first
   Sys_TakeCapturedOutput();
 
   const fileHandle_t f = FS_FOpenFileWrite("out.cfg");
@@ -571,7 +594,8 @@ TEST_F(CvarTest, WriteVariablesSortsAndWritesSafeSetaLines) {
             "seta evil \"x;quitbind\"\n"
             "seta fits \"" + std::string(1010, 'w') + "\"\n"
             "seta latched \"new\"\n"
-            "seta Zed \"3\"\n");
+            "seta Zed \"3\"\n"
+            "seta aa_mine \"5\"\n");
 
   // Running the file back sets the values and nothing else.
   Cvar_Set("evil", "changed");

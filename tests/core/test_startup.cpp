@@ -160,6 +160,52 @@ TEST(ComStartupDeathTest, SafeModeSkipsUserConfigsAndKeepsCommandLineValues) {
       ::testing::ExitedWithCode(0), "--- Common Initialization Complete ---");
 }
 
+// A configuration that is there but cannot be read, past the size a script may be or not
+// readable by the player, is never written over: not by a frame after a change, nor by quit.
+TEST(ComStartupDeathTest, AConfigurationThatCannotBeReadIsNeverWrittenOver) {
+  for (const bool unreadable : {false, true}) {
+    SCOPED_TRACE(unreadable ? "not readable" : "too large");
+    Fixture f("");
+    f.tree.Write("base/default.cfg", "set from_default 1\n");
+    const std::string kept = (unreadable ? "" : std::string(CBUF_MAX_SCRIPT, '\n')) + "seta mine 1\n";
+    f.tree.Write("home/base/halvex_sp.cfg", kept);
+    const std::string cfg = f.tree.Path("home/base/halvex_sp.cfg");
+    // Root reads anything: the child then runs as nobody, in a tree nobody may change.
+    const bool asRoot = unreadable && geteuid() == 0;
+    if (unreadable) {
+      ASSERT_EQ(chmod(cfg.c_str(), 0), 0);
+      if (asRoot) {
+        for (const char* dir : {"", "/base", "/home", "/home/base"}) {
+          ASSERT_EQ(chmod((f.tree.Root() + dir).c_str(), 0777), 0) << dir;
+        }
+      }
+    }
+    EXPECT_EXIT(
+        {
+          PrepareChild();
+          if (asRoot && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(4);
+          Com_InitZoneMemory();
+          std::string line = f.commandLine;
+          Com_Init(line.data());
+          CHILD_CHECK(!CvarExists("mine"));
+          // Nobody may not open the test's display, which the first frame's window needs.
+          if (!asRoot) {
+            Cbuf_AddText("seta other 2\n");
+            Com_Frame();
+            Com_Frame();
+            CHILD_CHECK(Cvar_VariableIntegerValue("other") == 2);
+          }
+          Cmd_ExecuteString("seta other 3");
+          if (childFailures) _exit(1);
+          Cmd_ExecuteString("quit");
+          _exit(2);
+        },
+        ::testing::ExitedWithCode(0), "halvex_sp.cfg could not be read: it is kept as it is");
+    ASSERT_EQ(chmod(cfg.c_str(), 0600), 0);
+    EXPECT_TRUE(f.tree.Read("home/base/halvex_sp.cfg") == kept);
+  }
+}
+
 // The core's variables that the frame computes with keep to their ranges whatever is set, a
 // configuration's hostile value included, and frames run on them.
 void SetHostileValuesAndRunFrames(const std::string& commandLine) {
