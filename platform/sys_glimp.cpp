@@ -16,7 +16,7 @@ SDL_GLContext context;
 bool videoStarted;
 
 // Tells the fatal text apart from the reason, which SDL knows and the player should see.
-void PrintSDLFailure(const char* what) { Com_Printf("...%s: %s\n", what, SDL_GetError()); }
+void PrintSDLFailure(const char* what) { Com_Printf("...%s: %s\n", what, Sys_FailureReason(SDL_GetError())); }
 
 // SDL falls back to drivers that show nothing when no display answers; a player would be
 // left with an invisible window. They are used only when asked for by name.
@@ -156,7 +156,7 @@ bool OpenDisplay() {
     }
     videoStarted = true;
     if (!HasDisplay()) {
-      Com_Printf("...no display found\n");
+      Com_Printf("...no display found%s\n", Sys_DescriptorsExhausted() ? ": too many open files" : "");
       return false;
     }
   }
