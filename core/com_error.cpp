@@ -63,6 +63,9 @@ void Com_Error(int code, const char* fmt, ...) {
   SV_Shutdown(finalMsg);
   CL_Shutdown();
   Com_Shutdown();
+  // As "quit" does: the archives' descriptors go back, which the end of the process may want
+  // when an error of their want brought it there.
+  FS_Shutdown();
   Sys_Error("%s", com_errorMessage);
 }
 

@@ -90,7 +90,7 @@ bool FS_OpenFailed(const char* osPath, int err) {
   return true;
 }
 
-void FS_OpenSucceeded() { descriptorRunSaid = false; }
+void FS_EndDescriptorRun() { descriptorRunSaid = false; }
 
 bool FS_WantingDescriptors() { return descriptorRunSaid; }
 
@@ -106,7 +106,7 @@ FILE* FS_OpenLooseFile(const char* osPath, int* length) {
     if (stat(osPath, &there) == 0) FS_OpenFailed(osPath, err);
     return nullptr;
   }
-  FS_OpenSucceeded();
+  FS_EndDescriptorRun();
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
       fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
@@ -239,7 +239,7 @@ FILE* FS_OpenRegularForWriting(const char* osPath, bool append, const char* name
     if (!FS_OpenFailed(osPath, errno)) FS_IsWritablePlace(osPath, name);
     return nullptr;
   }
-  FS_OpenSucceeded();
+  FS_EndDescriptorRun();
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);

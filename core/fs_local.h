@@ -119,8 +119,9 @@ FILE* FS_OpenLooseFile(const char* osPath, int* length);
 // After an open of the file failed with err: when for want of descriptors, says so once for
 // a run of such failures, naming the file as not opened rather than broken, and returns true.
 bool FS_OpenFailed(const char* osPath, int err);
-// An open succeeded: the next failure for want of descriptors is said again.
-void FS_OpenSucceeded();
+// An open succeeded, or the file system starts again: the next failure for want of
+// descriptors is said again.
+void FS_EndDescriptorRun();
 // True when an open failed for want of descriptors and none has succeeded since.
 bool FS_WantingDescriptors();
 // True when a write may go to the place: nothing is there yet, or a regular file is; else

@@ -135,6 +135,7 @@ static bool FS_IsValidGameDirName(const char* name) {
 void FS_Startup(const char* gameName) {
   Com_Printf("----- FS_Startup -----\n");
   fs_packFiles = 0;
+  FS_EndDescriptorRun();
   FS_RegisterVariables();
 
   FS_AddGameDirectoryBelowRoots(gameName, true);
