@@ -23,9 +23,6 @@ int errorCount = 0;
 constexpr int ERROR_BURST_MSEC = 100;
 constexpr int ERROR_BURST_LIMIT = 3;
 
-// The millisecond clock is a wrapping 32-bit count: the distance is taken modulo 2^32.
-int MsecSince(int then, int now) { return (int)(uint32_t)((uint32_t)now - (uint32_t)then); }
-
 }  // namespace
 
 void Com_Error(int code, const char* fmt, ...) {
@@ -37,7 +34,7 @@ void Com_Error(int code, const char* fmt, ...) {
   if (buildScript && buildScript->integer) code = ERR_FATAL;
 
   const int currentTime = Sys_Milliseconds();
-  const int since = MsecSince(lastErrorTime, currentTime);
+  const int since = Sys_MsecBetween(lastErrorTime, currentTime);
   if (since >= 0 && since < ERROR_BURST_MSEC) {
     if (++errorCount > ERROR_BURST_LIMIT) code = ERR_FATAL;
   } else {
@@ -66,6 +63,9 @@ void Com_Error(int code, const char* fmt, ...) {
   SV_Shutdown(finalMsg);
   CL_Shutdown();
   Com_Shutdown();
+  // As "quit" does: the archives' descriptors go back, which the end of the process may want
+  // when an error of their want brought it there.
+  FS_Shutdown();
   Sys_Error("%s", com_errorMessage);
 }
 

@@ -14,6 +14,7 @@
 
 #include "core/fs_local.h"
 #include "core/zone.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -104,10 +105,14 @@ uint64_t ReadAt(ZipFile* f, void* buf, uint64_t count, uint64_t at) {
   return done;
 }
 
-voidpf ZCALLBACK ZipOpen(voidpf, const void* filename, int mode) {
+// The opaque word is where the open's error goes: minizip says only that it failed.
+voidpf ZCALLBACK ZipOpen(voidpf openError, const void* filename, int mode) {
   if (!filename || (mode & ZLIB_FILEFUNC_MODE_WRITE)) return nullptr;
   const int fd = open(static_cast<const char*>(filename), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    *static_cast<int*>(openError) = errno;
+    return nullptr;
+  }
   struct stat st;
   ZipFile* f = fstat(fd, &st) == 0 ? static_cast<ZipFile*>(malloc(sizeof(ZipFile))) : nullptr;
   if (!f) {
@@ -186,20 +191,30 @@ int ZCALLBACK ZipError(voidpf, voidpf stream) { return static_cast<ZipFile*>(str
 
 }  // namespace
 
-unzFile FS_OpenZip(const char* zipPath) {
-  zlib_filefunc64_def io = {ZipOpen, ZipRead, ZipWrite, ZipTell, ZipSeek, ZipClose, ZipError, nullptr};
-  return unzOpen2_64(zipPath, &io);
+unzFile FS_OpenZip(const char* zipPath, int* openError) {
+  int error = 0;
+  zlib_filefunc64_def io = {ZipOpen, ZipRead, ZipWrite, ZipTell, ZipSeek, ZipClose, ZipError, &error};
+  unzFile uf = unzOpen2_64(zipPath, &io);
+  if (openError) *openError = error;
+  return uf;
 }
 
-pack_t* FS_IndexArchive(const char* zipPath, fsReportFunc_t report) {
+pack_t* FS_IndexArchive(const char* zipPath, fsReportFunc_t report, bool* noDescriptor) {
+  if (noDescriptor) *noDescriptor = false;
   // The path is kept for private opens of entries: it must fit whole.
   if (strlen(zipPath) >= FS_OSPATH) return nullptr;
   struct stat st;
   if (stat(zipPath, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
   const uint64_t archiveSize = static_cast<uint64_t>(st.st_size);
 
-  unzFile uf = FS_OpenZip(zipPath);
+  int openError = 0;
+  unzFile uf = FS_OpenZip(zipPath, &openError);
   unz_global_info gi;
+  if (!uf && Sys_IsOutOfDescriptors(openError)) {
+    // Nothing is wrong with the archive: the caller says what is.
+    if (noDescriptor) *noDescriptor = true;
+    return nullptr;
+  }
   if (!uf || unzGetGlobalInfo(uf, &gi) != UNZ_OK) {
     if (uf) unzClose(uf);
     if (report) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "core/cvar.h"
 #include "core/fs_local.h"
+#include "platform/platform.h"
 #include "sound/sound.h"
 
 fsHandleData_t fsh[MAX_FILE_HANDLES];
@@ -76,12 +78,35 @@ static FILE* FS_FileForHandle(fileHandle_t f) {
   return FS_Record(f)->o;
 }
 
+namespace {
+bool descriptorRunSaid;
+}  // namespace
+
+bool FS_OpenFailed(const char* osPath, int err) {
+  if (!Sys_IsOutOfDescriptors(err)) return false;
+  // Every lookup fails alike until descriptors are free: one line says it for all of them.
+  if (!descriptorRunSaid) Com_Printf("WARNING: %s cannot be opened: too many open files\n", osPath);
+  descriptorRunSaid = true;
+  return true;
+}
+
+void FS_EndDescriptorRun() { descriptorRunSaid = false; }
+
+bool FS_WantingDescriptors() { return descriptorRunSaid; }
+
 FILE* FS_OpenLooseFile(const char* osPath, int* length) {
   // Opened without blocking and looked at before any read: a named pipe or a device in a
   // search folder would otherwise hold the lookup until something writes to it. Only regular
   // files are files to the engine (a directory opens fine on this platform).
   const int fd = open(osPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    // Without a descriptor even a missing file fails so: only one that is there is said.
+    const int err = errno;
+    struct stat there;
+    if (stat(osPath, &there) == 0) FS_OpenFailed(osPath, err);
+    return nullptr;
+  }
+  FS_EndDescriptorRun();
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
       fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
@@ -152,7 +177,10 @@ int FS_FOpenFileRead(const char* filename, fileHandle_t* file, qboolean uniqueFI
       if (!e) continue;
       unzFile z = sp->pack->zip;
       if (uniqueFILE) {
-        z = FS_OpenZip(sp->pack->pakPath);
+        int openError = 0;
+        z = FS_OpenZip(sp->pack->pakPath, &openError);
+        // Wanting a descriptor is no fault of the archive's: the file is not to be had now.
+        if (!z && FS_OpenFailed(sp->pack->pakPath, openError)) break;
         if (!z) Com_Error(ERR_FATAL, "Couldn't open %s", sp->pack->pakPath);
       }
       if (!FS_OpenArchiveEntry(z, e->pos)) {
@@ -207,9 +235,11 @@ FILE* FS_OpenRegularForWriting(const char* osPath, bool append, const char* name
   const int fd = open(osPath, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
                                   (append ? O_APPEND : 0), 0666);
   if (fd < 0) {
-    FS_IsWritablePlace(osPath, name);  // says so when a pipe or a socket took the place
+    // Says why: descriptors ran out, or a pipe or a socket took the place.
+    if (!FS_OpenFailed(osPath, errno)) FS_IsWritablePlace(osPath, name);
     return nullptr;
   }
+  FS_EndDescriptorRun();
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);

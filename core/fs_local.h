@@ -90,12 +90,14 @@ int FS_CvarInteger(const struct cvar_s* var);
 
 // ---- fs_archives.cpp --------------------------------------------------------------
 typedef void (*fsReportFunc_t)(const char* text);
-// Opens and indexes one archive; null when it is not a readable zip. Problems met while
-// indexing (a damaged directory, impossible entry sizes) go to the report function.
 // Opens an archive for minizip over a file read with positioned reads and a small cache of its
-// own; null when the file cannot be opened or is no zip archive.
-unzFile FS_OpenZip(const char* zipPath);
-pack_t* FS_IndexArchive(const char* zipPath, fsReportFunc_t report);
+// own; null when the file cannot be opened or is no zip archive. The file's open error, or 0
+// when it opened, goes to *openError.
+unzFile FS_OpenZip(const char* zipPath, int* openError = nullptr);
+// Opens and indexes one archive; null when it is not a readable zip. Problems met while
+// indexing (a damaged directory, impossible entry sizes) go to the report function. An archive
+// that could not be opened for want of descriptors is not reported: *noDescriptor says so.
+pack_t* FS_IndexArchive(const char* zipPath, fsReportFunc_t report, bool* noDescriptor = nullptr);
 void FS_FreeArchive(pack_t* pack);
 const packEntry_t* FS_FindInArchive(const pack_t* pack, const char* path);
 // Positions an archive handle on an entry and opens it for reading; false on failure.
@@ -114,6 +116,14 @@ bool FS_CloseHandleRecord(int slot);
 // Opens a loose file for reading: null unless it is a regular file whose length fits
 // "length + 1" in an int; the length goes to *length.
 FILE* FS_OpenLooseFile(const char* osPath, int* length);
+// After an open of the file failed with err: when for want of descriptors, says so once for
+// a run of such failures, naming the file as not opened rather than broken, and returns true.
+bool FS_OpenFailed(const char* osPath, int err);
+// An open succeeded, or the file system starts again: the next failure for want of
+// descriptors is said again.
+void FS_EndDescriptorRun();
+// True when an open failed for want of descriptors and none has succeeded since.
+bool FS_WantingDescriptors();
 // True when a write may go to the place: nothing is there yet, or a regular file is; else
 // says, naming the file, that it is refused.
 bool FS_IsWritablePlace(const char* osPath, const char* name);

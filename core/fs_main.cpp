@@ -70,9 +70,12 @@ static void FS_AddGameDirectory(const char* path, const char* dir) {
   if (numFiles > MAX_PAKFILES) numFiles = MAX_PAKFILES;
   if (numFiles > 1) qsort(pakFiles, numFiles, sizeof(char*), paksort);
 
+  int unopened = 0;
   for (int i = 0; i < numFiles; i++) {
     const char* pakfile = FS_BuildOSPath(path, dir, pakFiles[i]);
-    pack_t* pak = pakfile ? FS_IndexArchive(pakfile, FS_ReportToConsole) : nullptr;
+    bool noDescriptor = false;
+    pack_t* pak = pakfile ? FS_IndexArchive(pakfile, FS_ReportToConsole, &noDescriptor) : nullptr;
+    unopened += noDescriptor;
     if (!pak) continue;
     fs_packFiles += pak->numFiles;
     searchpath_t* sp = static_cast<searchpath_t*>(Z_Malloc(sizeof(searchpath_t), TAG_FILESYS, qtrue));
@@ -86,6 +89,10 @@ static void FS_AddGameDirectory(const char* path, const char* dir) {
     }
   }
   Sys_FreeFileList(pakFiles);
+  // Each indexed archive holds a descriptor; those that found none are whole all the same.
+  if (unopened)
+    Com_Printf("WARNING: too many open files: %d of the %d archives in %s could not be opened and are "
+               "not searched\n", unopened, numFiles, pakDir);
 }
 
 // Adds a game directory below the CD, base and home roots, so that home ends up first.
@@ -128,6 +135,7 @@ static bool FS_IsValidGameDirName(const char* name) {
 void FS_Startup(const char* gameName) {
   Com_Printf("----- FS_Startup -----\n");
   fs_packFiles = 0;
+  FS_EndDescriptorRun();
   FS_RegisterVariables();
 
   FS_AddGameDirectoryBelowRoots(gameName, true);
@@ -172,6 +180,12 @@ void FS_Shutdown() {
 
 static bool FS_HaveDefaultCfg() { return FS_ReadFile("default.cfg", nullptr) > 0; }
 
+// The file may well be there: with no descriptor free it could not be looked at.
+[[noreturn]] static void FS_NoDefaultCfg() {
+  if (FS_WantingDescriptors()) Com_Error(ERR_FATAL, "Couldn't load default.cfg: too many open files");
+  Com_Error(ERR_FATAL, "Couldn't load default.cfg");
+}
+
 void FS_InitFilesystem() {
   Com_StartupVariable("fs_cdpath");
   Com_StartupVariable("fs_basepath");
@@ -183,7 +197,7 @@ void FS_InitFilesystem() {
   if (!FS_FilenameCompare(Cvar_VariableString("fs_game"), "base")) Cvar_Set("fs_game", "");
 
   FS_Startup("base");
-  if (!FS_HaveDefaultCfg()) Com_Error(ERR_FATAL, "Couldn't load default.cfg");
+  if (!FS_HaveDefaultCfg()) FS_NoDefaultCfg();
   FS_RememberValidRoots();
 }
 
@@ -197,7 +211,7 @@ void FS_Restart() {
     FS_RememberValidRoots();
     return;
   }
-  if (!lastValidBase[0]) Com_Error(ERR_FATAL, "Couldn't load default.cfg");
+  if (!lastValidBase[0]) FS_NoDefaultCfg();
   Cvar_Set("fs_basepath", lastValidBase);
   Cvar_Set("fs_game", lastValidGame);
   lastValidBase[0] = 0;

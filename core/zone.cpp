@@ -146,10 +146,6 @@ void WriteTail(zoneHeader_t* header) {
   memcpy((char*)DataOf(header) + header->iSize, &tail, sizeof(tail));
 }
 
-int ClampToInt(int64_t v) {
-  return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v;
-}
-
 const char* TagName(int tag) { return tag >= 0 && tag <= TAG_COUNT ? psTagStrings[tag] : "?"; }
 
 void CheckTag(int tag, const char* fn) {
@@ -360,7 +356,7 @@ int Z_IsFromZone(const void* pvAddress, memtag_t eTag) {
 
 int Z_MemSize(memtag_t eTag) {
   if (eTag < 0 || eTag >= TAG_COUNT) return 0;
-  return ClampToInt(TheZone.Stats.iSizesPerTag[eTag]);
+  return Com_ClampToInt(TheZone.Stats.iSizesPerTag[eTag]);
 }
 
 void Z_MorphMallocTag(void* pvAddress, memtag_t eDesiredTag) {
@@ -420,12 +416,12 @@ void Com_ShutdownZoneMemory() {
   Cmd_RemoveCommand("zone_details");
   if (TheZone.Stats.iCount == 0) return;
   Com_Printf("Automatically freeing %d blocks making up %d bytes\n", TheZone.Stats.iCount,
-             ClampToInt(TheZone.Stats.iCurrent));
+             Com_ClampToInt(TheZone.Stats.iCurrent));
   Z_TagFree(TAG_ALL);
   if (TheZone.Stats.iCount < 0) {
     int64_t bytes = TheZone.Stats.iCurrent < 0 ? -TheZone.Stats.iCurrent : TheZone.Stats.iCurrent;
     Com_Printf("^3WARNING: Freeing %d extra blocks (%d bytes) not tracked by the zone manager\n",
-               -TheZone.Stats.iCount, ClampToInt(bytes));
+               -TheZone.Stats.iCount, Com_ClampToInt(bytes));
   }
 }
 
@@ -449,9 +445,9 @@ void Com_ShutdownHunkMemory() {}
 
 void Z_Stats_f() {
   Com_Printf("\nThe zone is using %d bytes (%.2fMB) in %d memory blocks\n",
-             ClampToInt(TheZone.Stats.iCurrent), (double)TheZone.Stats.iCurrent / 1048576.0,
+             Com_ClampToInt(TheZone.Stats.iCurrent), (double)TheZone.Stats.iCurrent / 1048576.0,
              TheZone.Stats.iCount);
-  Com_Printf("The zone peaked at %d bytes (%.2fMB)\n", ClampToInt(TheZone.Stats.iPeak),
+  Com_Printf("The zone peaked at %d bytes (%.2fMB)\n", Com_ClampToInt(TheZone.Stats.iPeak),
              (double)TheZone.Stats.iPeak / 1048576.0);
 }
 
@@ -469,8 +465,8 @@ void Z_Details_f() {
     const int64_t whole = bytes / 1048576;
     const int64_t hundredths = (bytes % 1048576) * 100 / 1048576;
     Com_Printf("%20s %9d (%2d.%02dMB) in %6d blocks (%9d Bytes/block)\n", psTagStrings[i],
-               ClampToInt(bytes), ClampToInt(whole), ClampToInt(hundredths), count,
-               ClampToInt(bytes / count));
+               Com_ClampToInt(bytes), Com_ClampToInt(whole), Com_ClampToInt(hundredths), count,
+               Com_ClampToInt(bytes / count));
   }
   Com_Printf("%s\n", dashes);
   Z_Stats_f();

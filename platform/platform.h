@@ -52,6 +52,18 @@ char** Sys_ListFiles(const char* directory, const char* extension, const char* f
 void Sys_FreeFileList(char** list);
 bool Sys_Mkdir(const char* path);  // 0750; an existing directory counts as success
 
+// Open-file descriptors (platform/sys_descriptors.cpp). Every indexed archive keeps one open,
+// so main raises the soft limit to the hard one before anything is opened.
+void Sys_RaiseOpenFileLimit();
+// True for the error of an open that failed for want of descriptors (EMFILE, ENFILE).
+bool Sys_IsOutOfDescriptors(int err);
+// True when fewer than a few descriptors can be opened now: for the failure of a library that
+// keeps its errno to itself and may have needed several at once. Leaves errno as it was.
+bool Sys_DescriptorsExhausted();
+// Why a library's start failed: "too many open files" when no descriptor is free (a display
+// or a sound server then refuses for reasons of its own), else the library's own text.
+const char* Sys_FailureReason(const char* libraryReason);
+
 // Joins argv[1..] into one line, quoting arguments with blanks; false when it does not fit.
 bool Sys_JoinCommandLine(int argc, const char* const* argv, char* out, int outSize);
 

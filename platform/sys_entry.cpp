@@ -5,6 +5,7 @@
 int main(int argc, char** argv) {
   static char commandLine[MAX_SYS_CMDLINE];
   Sys_Milliseconds();  // the clock's base second is the start of the program
+  Sys_RaiseOpenFileLimit();
 
   char path[MAX_SYS_PATH];
   Sys_FindBinaryPath(path, sizeof(path));

@@ -23,6 +23,15 @@ bool JoinPath(char* out, size_t size, const char* a, const char* b) {
   return n >= 0 && static_cast<size_t>(n) < size;
 }
 
+// A directory that cannot be opened lists as empty; for want of descriptors that says so, as
+// an empty listing would pass for a directory without the files.
+DIR* OpenDirectory(const char* path) {
+  DIR* dir = opendir(path);
+  if (!dir && Sys_IsOutOfDescriptors(errno))
+    Com_Printf("WARNING: %s cannot be listed: too many open files\n", path);
+  return dir;
+}
+
 // The directories on the current recursion path, so a symbolic link that leads back up
 // the tree is not followed round and round.
 struct DirStack {
@@ -53,7 +62,7 @@ void Sys_ListFilteredFiles(const char* basedir, const char* subdirs, const char*
   struct stat self;
   if (stat(search, &self) != 0 || stack->Contains(self) || stack->depth >= MAX_FILTER_DEPTH)
     return;
-  DIR* fdir = opendir(search);
+  DIR* fdir = OpenDirectory(search);
   if (!fdir) return;
   stack->dev[stack->depth] = self.st_dev;
   stack->ino[stack->depth] = self.st_ino;
@@ -116,7 +125,7 @@ char** Sys_ListFiles(const char* directory, const char* extension, const char* f
     dirsOnly = true;
   }
 
-  DIR* fdir = opendir(directory);
+  DIR* fdir = OpenDirectory(directory);
   if (!fdir) return nullptr;
   while (struct dirent* d = readdir(fdir)) {
     char search[MAX_SYS_PATH];

@@ -17,7 +17,7 @@ SDL_GLContext context;
 bool videoStarted;
 
 // Tells the fatal text apart from the reason, which SDL knows and the player should see.
-void PrintSDLFailure(const char* what) { Com_Printf("...%s: %s\n", what, SDL_GetError()); }
+void PrintSDLFailure(const char* what) { Com_Printf("...%s: %s\n", what, Sys_FailureReason(SDL_GetError())); }
 
 // SDL falls back to drivers that show nothing when no display answers; a player would be
 // left with an invisible window. They are used only when asked for by name.
@@ -165,7 +165,7 @@ bool StartVideo() {
     return false;
   }
   if (!HasDisplay()) {
-    Com_Printf("...no display found\n");
+    Com_Printf("...no display found%s\n", Sys_DescriptorsExhausted() ? ": too many open files" : "");
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }

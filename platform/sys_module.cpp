@@ -59,6 +59,7 @@ gameexport_t* Sys_GetGameAPI(gameimport_t* imports) {
       }
     }
   }
+  if (!opened && Sys_DescriptorsExhausted()) Com_Error(ERR_FATAL, "Couldn't load game: too many open files");
   if (!opened) Com_Error(ERR_FATAL, "Couldn't load game");
 
   Com_Printf("Sys_GetGameAPI(%s): succeeded ...\n", opened);

@@ -83,7 +83,7 @@ bool SNDDMA_Init() {
   int speed = SNDDMA_RateForKhz(Cvar_VariableIntegerValue("s_khz"));
 
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    Com_Printf("ERROR: Can't start SDL audio: %s\n", SDL_GetError());
+    Com_Printf("ERROR: Can't start SDL audio: %s\n", Sys_FailureReason(SDL_GetError()));
     return Fail();
   }
   audioStarted = true;
@@ -98,7 +98,7 @@ bool SNDDMA_Init() {
   want.callback = AudioCallback;
   device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (!device) {
-    Com_Printf("Can't allocate audio: %s\n", SDL_GetError());
+    Com_Printf("Can't allocate audio: %s\n", Sys_FailureReason(SDL_GetError()));
     return Fail();
   }
   int mixingFrequency = have.freq;

@@ -174,7 +174,7 @@ void RE_RenderScene(const refdef_t* fd) {
   rd.time = fd->time;
   // Goggle vision switched on since the scene was cleared stays on for it, as its goggle flag does.
   rd.viewFlags = fd->viewFlags | (rd.viewFlags & (VIEWFLAG_VISION_LIGHT | VIEWFLAG_VISION_IMAGES));
-  rd.frameTime = fd->time - lastTime;
+  rd.frameTime = Com_ClampToInt(Com_TimeDiff(fd->time, lastTime));
   if (fd->viewFlags & VIEWFLAG_SKYBOX_PORTAL) {
     skyboxportal = true;
   } else {

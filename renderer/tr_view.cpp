@@ -221,3 +221,12 @@ void R_TransformClipToWindow(const vec4_t clip, const viewParms_t* view, vec4_t 
   window[0] = static_cast<float>(static_cast<int>(window[0] + 0.5f));
   window[1] = static_cast<float>(static_cast<int>(window[1] + 0.5f));
 }
+
+void R_InvertMatrix(const float* src, float* dst) {
+  for (int i = 0; i < 3; i++) {
+    for (int j = 0; j < 3; j++) dst[4 * j + i] = src[4 * i + j];
+  }
+  for (int i = 0; i < 3; i++) {
+    dst[4 * i + 3] = -(dst[4 * i] * src[3] + dst[4 * i + 1] * src[7] + dst[4 * i + 2] * src[11]);
+  }
+}

@@ -188,6 +188,9 @@ void R_WorldNormalToEntity(const vec3_t world, vec3_t entity);
 void R_TransformModelToClip(const vec3_t src, const float* modelMatrix, const float* projectionMatrix,
                             vec4_t eye, vec4_t dst);
 void R_TransformClipToWindow(const vec4_t clip, const viewParms_t* view, vec4_t normalized, vec4_t window);
+// The inverse of a rigid transform held row by row, four floats a row with the translation
+// last (not the GL layout above). dst[12] to dst[15] are not written; dst must not be src.
+void R_InvertMatrix(const float* src, float* dst);
 
 // ---- portal and mirror views (tr_portal.cpp) -------------------------------------------------
 

@@ -99,8 +99,13 @@ void ReadEngineChunks(SavedEngineState* st) {
     ReadFixed("FPLV", st->carried[3], kCarriedSize);
     return;
   }
+  // Times no running level can have (its residual stays below one game frame, a second at
+  // most): the client and the module would take them in sums and differences, and a huge
+  // residual would run the game for hours of frames in one.
   st->time = ReadInt("TIME");
+  if (st->time < 0 || st->time > SV_MAX_LEVEL_TIME) BadChunk("TIME");
   st->timeResidual = ReadInt("TIMR");
+  if (st->timeResidual < 0 || st->timeResidual >= 1000) BadChunk("TIMR");
   st->portals = ReadBytes("PRTS");
   const int strings = ReadInt("CSCN");
   if (strings < 0 || strings > MAX_CONFIGSTRINGS) BadChunk("CSCN");

@@ -13,6 +13,12 @@
 #define MAX_ENT_CLUSTERS 16
 #define MAX_SNAPSHOT_AREA_BYTES 32
 
+// A level past this time restarts rather than run on towards the int's end: seven times
+// 2^28 ms, about 21.7 days. A frame that starts below it runs at most 2 s of game frames, so
+// no level time beyond SV_MAX_LEVEL_TIME is ever saved.
+constexpr int TIME_WRAP_LIMIT = 0x70000000;
+constexpr int SV_MAX_LEVEL_TIME = TIME_WRAP_LIMIT + 2000;
+
 // ---- the sector tree and the entity shadows ---------------------------------------------------
 
 #define AREA_DEPTH 8

@@ -7,8 +7,7 @@
 
 namespace {
 
-constexpr int TIME_WRAP_LIMIT = 0x70000000;  // seven times 2^28 ms, about 21.7 days
-constexpr int MAX_COMMAND_TEXT = 1022;        // longer server commands are not queued
+constexpr int MAX_COMMAND_TEXT = 1022;  // longer server commands are not queued
 
 bool SV_VarSet(const cvar_t* var) { return var && var->integer; }
 

@@ -99,3 +99,15 @@ int PlaneTypeForNormal(const vec3_t normal);
 int BoxOnPlaneSide(const vec3_t emins, const vec3_t emaxs, const cplane_t* p);
 void ClearBounds(vec3_t mins, vec3_t maxs);
 float RadiusFromBounds(const vec3_t mins, const vec3_t maxs);
+
+// A 64-bit result held at the ends of the int range.
+inline int Com_ClampToInt(int64_t v) {
+  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int>(v);
+}
+
+// Millisecond stamps that come from a savegame or a caller may lie anywhere in the int range.
+// Their difference is taken in 64 bits, so it is exact and compares as the integers say; a
+// stamp some time after another is held at the ends of the range. (The platform clock wraps:
+// its readings are compared with Sys_MsecBetween.)
+inline int64_t Com_TimeDiff(int later, int earlier) { return static_cast<int64_t>(later) - earlier; }
+inline int Com_TimeAfter(int time, int msec) { return Com_ClampToInt(static_cast<int64_t>(time) + msec); }

@@ -52,7 +52,7 @@ bool OutsideFrames(int frame, int frameCount) { return frame < 0 || frame >= fra
 float RagdollSmoothing(const std::vector<boneInfo_t>& list, int time, float fallback) {
   for (const boneInfo_t& bone : list) {
     if (!(bone.flags & BFLAG_RAGDOLL)) continue;
-    if (bone.moveTime && time - bone.moveTime < 250 && bone.moveTime < time) return 0.9f;
+    if (bone.moveTime && Com_TimeDiff(time, bone.moveTime) < 250 && bone.moveTime < time) return 0.9f;
     return time < bone.moveStamp ? 0.2f : 0.8f;
   }
   return fallback;
@@ -182,7 +182,7 @@ void T2_TransformBone(int bone, CBoneCache& cache) {
   if (entry) {
     bool timed = true;
     if (entry->flags & BFLAG_ANIM_BLEND) {
-      const int64_t t = static_cast<int64_t>(cache.incomingTime) - entry->blendStart;
+      const int64_t t = Com_TimeDiff(cache.incomingTime, entry->blendStart);
       if (t >= 0 && t < entry->blendTime) {
         s.blending = true;
         s.blendPos = entry->blendFrame;
@@ -237,8 +237,7 @@ void T2_TransformBone(int bone, CBoneCache& cache) {
   if (flags & BFLAG_ANGLES_REPLACE) {
     mdxaBone_t first;
     Multiply_3x4Matrix(&first, &p, &anim);
-    const int64_t holdEnd = static_cast<int64_t>(entry->boneBlendStart) + entry->boneBlendTime;
-    if (entry->boneBlendTime == 0 || cache.incomingTime <= holdEnd) {
+    if (entry->boneBlendTime == 0 || Com_TimeDiff(cache.incomingTime, entry->boneBlendStart) <= entry->boneBlendTime) {
       mdxaBone_t t, held;
       Multiply_3x4Matrix(&t, &first, &skel.basePose);
       const float scale = RowLength(t, 0);

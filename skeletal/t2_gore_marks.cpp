@@ -31,7 +31,7 @@ void AddGoreSurface(CTholk2Info& model, int surfaceNum, int tag, int shader, con
   SGoreSurface mark{};
   mark.shader = shader;
   mark.tag = tag;
-  mark.deathTime = gore.lifeSpan ? now + gore.lifeSpan : 0;
+  mark.deathTime = gore.lifeSpan ? Com_TimeAfter(now, gore.lifeSpan) : 0;
   mark.fadeOutTime = gore.fadeSpan;
   mark.fadeColour = gore.fadeColour;
   mark.growStartTime = now;
@@ -39,7 +39,7 @@ void AddGoreSurface(CTholk2Info& model, int surfaceNum, int tag, int shader, con
     mark.growEndTime = -1;
     mark.growFactor = (1.0f - gore.startScale) / -1.0f;
   } else {
-    mark.growEndTime = now + gore.growTime;
+    mark.growEndTime = Com_TimeAfter(now, gore.growTime);
     mark.growFactor = gore.growTime ? (1.0f - gore.startScale) / static_cast<float>(gore.growTime) : 0.0f;
   }
   mark.growOffset = gore.startScale;

@@ -14,7 +14,7 @@ float DistanceSquared(const vec3_t a, const vec3_t b) {
   return DotProduct(d, d);
 }
 
-bool Later(int64_t now, int64_t since, int64_t window) { return since + window < now; }
+bool Later(int now, int since, int window) { return Com_TimeDiff(now, since) > window; }
 
 // The first model's entry of a named ragdoll bone, for the tuning calls; null when the model
 // has no active ragdoll or the bone is not in it.
@@ -74,7 +74,7 @@ void T2_Animate_Bone_List(CTholk2Info_v& instance, int time, int modelNumber, CR
         }
       }
     } else if (bone.settleTime >= 1) {
-      f = std::clamp(1.0f - static_cast<float>(static_cast<int64_t>(now) - bone.settleTime) / 1000.0f, 0.0f, 1.0f);
+      f = std::clamp(1.0f - static_cast<float>(Com_TimeDiff(now, bone.settleTime)) / 1000.0f, 0.0f, 1.0f);
       t2Rag.ragState = 1;
       if (Later(now, bone.settleTime, 1000)) {
         VectorCopy(position, bone.startOrigin);

@@ -284,7 +284,7 @@ int T2_RagDollSettlePositionNumeroTrois(CTholk2Info_v& instance, CRagDollUpdateP
   for (int i = 0; i < t2Rag.numRags; i++) {
     boneInfo_t& bone = t2Rag.Bone(i);
     SRagEffector& e = t2Rag.ragEffectors[i];
-    if (moving) bone.moveStamp = time + 30;
+    if (moving) bone.moveStamp = Com_TimeAfter(time, 30);
     if (bone.ragFlags & RAGF_PELVIS) {
       VectorCopy(params->position, t2RagGoalSpot);
       t2RagGoalSpot[2] = params->position[2] - 24 + bone.radius * entScale[2] + 2;

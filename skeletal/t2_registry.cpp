@@ -76,7 +76,7 @@ bool T2_RegistryExists() { return theRegistry != nullptr; }
 
 void T2API_SetTime(int time, int index) {
   if (index == 0 || index == 1) T2TimeBases[index] = time;
-  if (T2TimeBases[1] > T2TimeBases[0] + 200) T2TimeBases[1] = 0;
+  if (Com_TimeDiff(T2TimeBases[1], T2TimeBases[0]) > 200) T2TimeBases[1] = 0;
 }
 
 int T2API_GetTime(int) { return T2TimeBases[1] ? T2TimeBases[1] : T2TimeBases[0]; }

@@ -106,7 +106,7 @@ t2GorePiece_t T2_GorePiece(int32_t* block) {
 }
 
 void T2_GoreMarkLook(const t2GoreTiming_t& mark, int now, CRenderableSurface& look) {
-  const int64_t sinceGrowth = static_cast<int64_t>(now) - mark.growStartTime;
+  const int64_t sinceGrowth = Com_TimeDiff(now, mark.growStartTime);
   if (sinceGrowth > 0 && sinceGrowth < 500) look.impactTime = static_cast<float>(sinceGrowth) / 500.0f;
   if (now < mark.growEndTime) {
     // A mark that starts at no size at all would have an endless scale.
@@ -114,7 +114,7 @@ void T2_GoreMarkLook(const t2GoreTiming_t& mark, int now, CRenderableSurface& lo
     if (size > 0) look.scale = std::max(1.0f, 1.0f / size);
   }
   if (mark.deathTime && mark.fadeOutTime) {
-    const int64_t remaining = static_cast<int64_t>(mark.deathTime) - now;
+    const int64_t remaining = Com_TimeDiff(mark.deathTime, now);
     if (remaining < mark.fadeOutTime) {
       look.fade = static_cast<float>(remaining) / static_cast<float>(mark.fadeOutTime);
       if (mark.fadeColour) look.fade = std::max(look.fade + 2.0f, 2.01f);

@@ -17,13 +17,11 @@ namespace {
 
 void EndAnimation(boneInfo_t& bone) { bone.flags &= ~BFLAG_ANIM_MASK; }
 
-int ToFrame(int64_t frame) { return static_cast<int>(std::clamp<int64_t>(frame, INT_MIN, INT_MAX)); }
-
 }  // namespace
 
 void T2_TimingModel(boneInfo_t& bone, int currentTime, int, int& currentFrame, int& newFrame, float& lerp) {
-  const int64_t now = bone.pauseTime ? bone.pauseTime : currentTime;
-  float ticks = static_cast<float>(now - bone.startTime) / 50.0f;
+  const int now = bone.pauseTime ? bone.pauseTime : currentTime;
+  float ticks = static_cast<float>(Com_TimeDiff(now, bone.startTime)) / 50.0f;
   if (ticks < 0) ticks = 0;
   // Frames are worked in 64 bits: a damaged savegame's range may lie at the ends of the ints.
   const int64_t start = bone.startFrame, end = bone.endFrame;
@@ -33,7 +31,7 @@ void T2_TimingModel(boneInfo_t& bone, int currentTime, int, int& currentFrame, i
 
   if (start == end) {
     const int64_t frame = speed >= 0 ? end - 1 : end + 1;
-    currentFrame = newFrame = ToFrame(std::max<int64_t>(frame, 0));
+    currentFrame = newFrame = Com_ClampToInt(std::max<int64_t>(frame, 0));
     lerp = 0;
     return;
   }
@@ -46,18 +44,18 @@ void T2_TimingModel(boneInfo_t& bone, int currentTime, int, int& currentFrame, i
       currentFrame = T2_TruncToInt(position);
       lerp = position - static_cast<float>(currentFrame);
       const int64_t next = static_cast<int64_t>(currentFrame) + 1;
-      newFrame = ToFrame(next < end ? next : looping ? start : end - 1);
+      newFrame = Com_ClampToInt(next < end ? next : looping ? start : end - 1);
     } else if (looping && position < static_cast<float>(end)) {
       currentFrame = T2_TruncToInt(position);
       lerp = position - static_cast<float>(currentFrame);
-      newFrame = ToFrame(start);  // the last frame blends into the first
+      newFrame = Com_ClampToInt(start);  // the last frame blends into the first
     } else if (looping) {
       const float wrapped = static_cast<float>(start) + std::fmod(position - static_cast<float>(end), length);
       currentFrame = T2_TruncToInt(wrapped);
       lerp = wrapped - static_cast<float>(currentFrame);
-      newFrame = ToFrame(wrapped >= last ? start : static_cast<int64_t>(currentFrame) + 1);
+      newFrame = Com_ClampToInt(wrapped >= last ? start : static_cast<int64_t>(currentFrame) + 1);
     } else if (frozen) {
-      currentFrame = newFrame = ToFrame(end - 1);
+      currentFrame = newFrame = Com_ClampToInt(end - 1);
       lerp = 0;
     } else {
       EndAnimation(bone);
@@ -71,27 +69,27 @@ void T2_TimingModel(boneInfo_t& bone, int currentTime, int, int& currentFrame, i
     currentFrame = T2_TruncToInt(up);
     lerp = up - position;
     if (currentFrame > start) {
-      currentFrame = newFrame = ToFrame(start);
+      currentFrame = newFrame = Com_ClampToInt(start);
       lerp = 0;
       return;
     }
     const int64_t next = static_cast<int64_t>(currentFrame) - 1;
-    newFrame = ToFrame(next >= end + 1 ? next : looping ? start : end + 1);
+    newFrame = Com_ClampToInt(next >= end + 1 ? next : looping ? start : end + 1);
     return;
   }
 
   if (looping && position >= static_cast<float>(end)) {
-    currentFrame = ToFrame(end);
+    currentFrame = Com_ClampToInt(end);
     lerp = first - position;
-    newFrame = ToFrame(start);
+    newFrame = Com_ClampToInt(start);
   } else if (looping) {
     const float wrapped = static_cast<float>(start) + std::fmod(position - static_cast<float>(end), length);
     const float up = std::ceil(wrapped);
     currentFrame = T2_TruncToInt(up);
     lerp = up - wrapped;
-    newFrame = ToFrame(currentFrame <= end + 1 ? start : static_cast<int64_t>(currentFrame) - 1);
+    newFrame = Com_ClampToInt(currentFrame <= end + 1 ? start : static_cast<int64_t>(currentFrame) - 1);
   } else if (frozen) {
-    currentFrame = newFrame = ToFrame(end + 1);
+    currentFrame = newFrame = Com_ClampToInt(end + 1);
     lerp = 0;
   } else {
     EndAnimation(bone);

@@ -147,10 +147,11 @@ int RandomSubWave(const ambientSet_s* set) {
   return set->hSubWaves[(set->iNumSubWaves * (rand() % 32767)) >> 15];
 }
 
-// Whether the set's pause has run out since *lastTime; a new pause is drawn at every call.
+// Whether the set's pause has run out since lastTime, which may be a caller's stamp kept in
+// its savegame; a new pause is drawn at every call.
 bool PauseOver(const ambientSet_s* set, int lastTime) {
   const int pause = AS_Random(set->iWaveTimeMin, set->iWaveTimeMax);
-  return cls.realTime - lastTime >= pause * 1000;
+  return Com_TimeDiff(cls.realTime, lastTime) >= static_cast<int64_t>(pause) * 1000;
 }
 
 void AS_PlayAmbientSet(vec3_t origin, ambientSet_s* set, int* lastTime) {

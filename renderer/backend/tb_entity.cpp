@@ -353,8 +353,9 @@ void SurfaceRevolved() {
   if (e.rotation != 0 && e.rotation > now) limit = (1 - (e.rotation - now) / 1000) * 1.01f;
   if (limit < 0) return;
   float pain = 0;
-  if (e.frame != 0 && e.frame + 999 >= backEnd.refdef.time) {
-    pain = (1 - static_cast<float>(backEnd.refdef.time - e.frame) / 1000) * 0.08f;
+  const int64_t sincePain = Com_TimeDiff(backEnd.refdef.time, e.frame);
+  if (e.frame != 0 && sincePain <= 999) {
+    pain = (1 - static_cast<float>(sincePain) / 1000) * 0.08f;
   }
   // A negative bias would stop the steps advancing: the detail stays within 1 to 4.
   int lod = (r_lodbias ? r_lodbias->integer : 0) + 1;

@@ -58,7 +58,7 @@ float WindSpeedWithGusts(SurfaceSpriteState& s, int sceneTime, int dt) {
     if (s.gustLeft > 0) {
       ws *= 1 + s.gustLeft;
       s.gustLeft -= static_cast<float>(dt) * 0.0004f;
-      if (s.gustLeft <= 0) s.nextGustTime = sceneTime + static_cast<int>(s.curWindGust * 1000 * (1 + 3 * r));
+      if (s.gustLeft <= 0) s.nextGustTime = Com_TimeAfter(sceneTime, static_cast<int>(s.curWindGust * 1000 * (1 + 3 * r)));
     } else if (sceneTime >= s.nextGustTime) {
       s.gustLeft = 0.75f + 0.75f * r;
     }
@@ -84,7 +84,7 @@ void RB_UpdateSurfaceSpriteFrame(int sceneTime) {
   s.ssLastEntityDrawn = nullptr;
   // After time went back the state above is already reset; a negative step would turn the
   // damping below into an amplifier that flings the blades' tips and the drift far away.
-  const int dt = std::max(sceneTime - s.lastSSUpdateTime, 0);
+  const int dt = Com_ClampToInt(std::max<int64_t>(Com_TimeDiff(sceneTime, s.lastSSUpdateTime), 0));
 
   UpdateFieldOfView(s, backEnd.refdef.fovX);
   UpdateRightVectors(s);

@@ -1,7 +1,14 @@
 // Damaged and hostile archives: each is reported by name, what is bad in it is skipped,
 // and the rest of the search path keeps working. Reading big deflated entries whole.
-#include <functional>
+#include <dirent.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+
+#include "core/fs_local.h"
 #include "test_fs_fixture.h"
 
 namespace {
@@ -211,6 +218,99 @@ TEST_F(FsArchiveTest, EntriesOfEverySizeReadTheSameWholeAndInPieces) {
     FS_FCloseFile(f);
   }
   EXPECT_EQ(OpenHandles(), 0);
+}
+
+// This process's soft limit of open files, lowered for the scope to leave room for a few more
+// opens than it holds now, and the descriptors then free: that room and the free ones below the
+// highest it holds.
+class FewDescriptors {
+ public:
+  explicit FewDescriptors(int room) {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    int highest = 0, open = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+      while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        highest = std::max(highest, atoi(e->d_name));
+        open++;
+      }
+      closedir(dir);
+    }
+    open--;  // the listing's own
+    struct rlimit low = saved_;
+    low.rlim_cur = static_cast<rlim_t>(highest + 1 + room);
+    setrlimit(RLIMIT_NOFILE, &low);
+    free_ = highest + 1 + room - open;
+  }
+  ~FewDescriptors() { setrlimit(RLIMIT_NOFILE, &saved_); }
+  int Free() const { return free_; }
+
+ private:
+  struct rlimit saved_;
+  int free_ = 0;
+};
+
+// More archives than the descriptors left, each holding "<name>.txt".
+void WriteArchives(const std::string& dir, const char* prefix, int count) {
+  for (int i = 0; i < count; i++) {
+    const std::string name = prefix + std::string(i < 10 ? "0" : "") + std::to_string(i);
+    ZipWriter z;
+    z.Add(name + ".txt", name);
+    z.WriteTo(dir + "/" + name + ".pk3");
+  }
+}
+
+// Every indexed archive keeps a descriptor open. When they run out the archives left over are
+// whole: the start says how many of them are not searched, naming their directory and none of
+// them; a loose file or a private open of an entry then fails as "too many open files", once
+// for the run of such failures, and nothing is fatal.
+TEST_F(FsArchiveTest, ArchivesBeyondTheDescriptorsAreSaidToBeUnopenedNotBroken) {
+  tree.Write("baseroot/base/default.cfg", "set from_default 1\n");
+  std::string out;
+  {
+    FewDescriptors few(4);
+    const int archives = few.Free() + 8;
+    WriteArchives(Base() + "/base", "a", archives);
+    FS_Startup("base");
+    const int indexed = fs_packFiles;  // one entry each
+    ASSERT_GE(indexed, 1);
+    ASSERT_LT(indexed, archives);
+    EXPECT_EQ(ReadAll("a00.txt"), "a00") << "an indexed archive reads through its own descriptor";
+    for (int i = 0; i < 3; i++) EXPECT_EQ(FS_ReadFile("default.cfg", nullptr), -1);
+    fileHandle_t f = 1;
+    EXPECT_EQ(FS_FOpenFileByMode("a00.txt", &f, FS_READ), -1) << "a private open wants a descriptor of its own";
+    EXPECT_EQ(f, 0);
+    out = Sys_TakeCapturedOutput();
+    EXPECT_NE(out.find("WARNING: too many open files: " + std::to_string(archives - indexed) + " of the " +
+                       std::to_string(archives) + " archives in " + Base() + "/base could not be opened and are "
+                       "not searched\n"),
+              std::string::npos)
+        << out;
+  }
+  const std::string said = Base() + "/base/default.cfg cannot be opened: too many open files\n";
+  EXPECT_NE(out.find("WARNING: " + said), std::string::npos) << out;
+  EXPECT_EQ(out.find(said), out.rfind(said)) << "said once for the run\n" << out;
+  // The archives appear only in the search path's listing, as searched ones.
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(".pk3") != std::string::npos) {
+      EXPECT_NE(line.find(".pk3 (1 files)"), std::string::npos) << line;
+    }
+  }
+  EXPECT_EQ(OpenHandles(), 0);
+  EXPECT_EQ(ReadAll("default.cfg"), "set from_default 1\n") << "with descriptors free again";
+}
+
+TEST_F(FsArchiveTest, ADefaultConfigurationUnreadForWantOfDescriptorsIsSaidToBeSo) {
+  tree.Write("baseroot/base/default.cfg", "set from_default 1\n");
+  // The archives alone use the descriptors up: the fatal end gives them back.
+  EXPECT_FATAL(
+      {
+        FewDescriptors few(2);
+        WriteArchives(Base() + "/base", "f", few.Free() + 8);
+        FS_InitFilesystem();
+      },
+      "Couldn't load default.cfg: too many open files");
 }
 
 }  // namespace

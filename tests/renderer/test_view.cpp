@@ -2,6 +2,7 @@
 // and sphere culls against the frustum of a known view.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -253,6 +254,33 @@ TEST_F(View, BoxCullTableInTheWorldAndAnEntitysFrame) {
   vec3_t there;
   R_WorldToLocal(back, there);
   ExpectVec(there, 0, 50, 0, "world to local, without the origin");
+}
+
+// A turn of 40 degrees about (1, 2, 2) / 3 and a move by (10, -20, 30), row by row with the
+// translation last; the inverse brings every point back and leaves the fourth row as it was.
+TEST_F(View, InvertMatrixUndoesARigidTransformAndLeavesTheFourthRowAlone) {
+  const float a = DEG2RAD(40.0f), c = std::cos(a), s = std::sin(a), t = 1 - c;
+  const float x = 1 / 3.0f, y = 2 / 3.0f, z = 2 / 3.0f;
+  const float src[12] = {t * x * x + c,     t * x * y - s * z, t * x * z + s * y, 10,
+                         t * x * y + s * z, t * y * y + c,     t * y * z - s * x, -20,
+                         t * x * z - s * y, t * y * z + s * x, t * z * z + c,     30};
+  float dst[16];
+  for (int i = 0; i < 16; i++) dst[i] = 100.0f + static_cast<float>(i);
+  R_InvertMatrix(src, dst);
+
+  auto apply = [](const float* m, const vec3_t p, vec3_t out) {
+    for (int r = 0; r < 3; r++) out[r] = m[4 * r] * p[0] + m[4 * r + 1] * p[1] + m[4 * r + 2] * p[2] + m[4 * r + 3];
+  };
+  for (const auto& p : {std::array<float, 3>{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {-7, 3, 12}, {250, -40, 5}}) {
+    vec3_t moved, back;
+    apply(src, p.data(), moved);
+    apply(dst, moved, back);
+    for (int k = 0; k < 3; k++) EXPECT_NEAR(back[k], p[k], 1e-3f) << p[0] << " " << p[1] << " " << p[2];
+  }
+  for (int r = 0; r < 3; r++) {
+    for (int col = 0; col < 3; col++) EXPECT_FLOAT_EQ(dst[4 * r + col], src[4 * col + r]) << r << col;
+  }
+  for (int i = 12; i < 16; i++) EXPECT_EQ(dst[i], 100.0f + static_cast<float>(i)) << "dst[" << i << "] is not written";
 }
 
 }  // namespace

@@ -44,6 +44,24 @@ TEST_F(SgLevelTest, AnOrdinarySaveRestoresTheLevel) {
   EXPECT_NE(log.find("ReadLevelState 0 0 value="), std::string::npos) << log;
 }
 
+// The latest level time and residual a save can hold come back, and the next frame restarts
+// the server before the time runs on towards the int's end.
+TEST_F(SgLevelTest, TheLatestSavableLevelTimeComesBack) {
+  sv.time = SV_MAX_LEVEL_TIME;
+  sv.timeResidual = 999;
+  ASSERT_EQ(SG_WriteSavegame("late", 0), 1);
+  sv.time = 5000;
+  sv.timeResidual = 0;
+  ASSERT_EQ(SG_ReadSavegame("late"), 1) << Sys_TakeCapturedOutput();
+  EXPECT_EQ(sv.time, SV_MAX_LEVEL_TIME);
+  EXPECT_EQ(sv.timeResidual, 999);
+  Sys_TakeCapturedOutput();
+  SV_Frame(50, 0);
+  const std::string out = Sys_TakeCapturedOutput();
+  EXPECT_NE(out.find("You win."), std::string::npos) << out;
+  EXPECT_NE(sv.state, SERVER_GAME);
+}
+
 TEST_F(SgLevelTest, TheModulesChunkComesBackAsItWasWritten) {
   RunFrames(2);
   ASSERT_EQ(SG_WriteSavegame("a", 0), 1);

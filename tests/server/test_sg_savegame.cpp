@@ -236,6 +236,11 @@ TEST_F(SgSaveTest, ACorruptSaveChangesNothing) {
     for (const char* id : {"CVSV", "AMMO", "IVTY", "FPLV"}) b.Text(id, "", 1024);
     return b.Bytes();
   };
+  // An ordinary save of the room whose level time and residual are these.
+  auto timedSave = [](int32_t time, int32_t residual) {
+    return SavegameBuilder().Header("c", 1, "room").Int("CVCN", 0).Int("GAME", 0).Int("TIME", time).Int("TIMR", residual)
+        .Bytes();
+  };
   flipped[flipped.size() - 6] ^= 1;
   struct Case {
     const char* what;
@@ -255,6 +260,14 @@ TEST_F(SgSaveTest, ACorruptSaveChangesNothing) {
        "Loaded chunk ID (xxxx) does not match requested chunk ID (_VER)"},
       {"a variable count beyond reason",
        SavegameBuilder().Header("c", 1, "room").Int("CVCN", 1 << 20).Bytes(), "Error during loading chunk CVCN"},
+      // Level times no running level has.
+      {"a negative level time", timedSave(-1, 0), "Error during loading chunk TIME"},
+      {"the earliest int as level time", timedSave(INT32_MIN, 0), "Error during loading chunk TIME"},
+      {"a level time past the last one saved", timedSave(SV_MAX_LEVEL_TIME + 1, 0), "Error during loading chunk TIME"},
+      {"the latest int as level time", timedSave(INT32_MAX, 0), "Error during loading chunk TIME"},
+      {"a negative residual", timedSave(1000, -1), "Error during loading chunk TIMR"},
+      {"a residual of a whole second", timedSave(1000, 1000), "Error during loading chunk TIMR"},
+      {"the latest int as residual", timedSave(1000, INT32_MAX), "Error during loading chunk TIMR"},
   };
   for (const Case& c : cases) {
     tree.Write(SaveFile("bad"), c.file);

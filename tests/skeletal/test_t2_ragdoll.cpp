@@ -1,7 +1,9 @@
 // Ragdolls: the start phases and their holds, the bones a start gathers, the per-frame drive
 // through moving, settling and settled, the tuning calls, and a body that falls onto a floor.
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <string>
 
 #include "test_t2_ragdoll_fixture.h"
 
@@ -245,6 +247,92 @@ TEST_F(RagdollTest, ABodyCollapsesOntoTheFloorAndComesToRest) {
   for (int b = 0; b < 8; b++) EXPECT_GT(at[b][2], ragWorld.floorZ) << bones[b] << " sank into the floor";
   EXPECT_NEAR(at[0][2], 5, 0.5f) << "the pelvis rests a radius and a little above the floor";
   EXPECT_LT(at[2][2], standing - 20) << "the head did not come down";
+}
+
+std::string savedChunk;
+int KeepChunk(unsigned int, const void* data, int length) {
+  savedChunk.assign(static_cast<const char*>(data), static_cast<size_t>(length));
+  return 1;
+}
+
+// A saved ragdoll whose bones' time stamps lie at the ends of the int range, read back through
+// the chunk reader and evaluated at the ends of the range: the smoothing, the drive and the
+// settle pass decide as the integers say. (A difference taken in 32 bits would call a move
+// 2^32 - 1 ms ago a recent one, where it is not undefined.)
+TEST_F(RagdollTest, SavedTimeStampsAtTheIntsEndsDecideAsTheIntegersSay) {
+  rendererImport_t imports{};
+  imports.SG_Append = KeepChunk;
+  T2_SetRendererImports(&imports);
+  CTholk2Info_v& body = Body();
+  CRagDollParams p = Start(RAGPHASE_START);
+  T2API_SetRagDoll(body, &p);
+  CountingRagParams params;
+  Frame(params);
+  SetTime(1100);
+  T2API_AnimateT2Models(body, 1100, &params);
+  T2API_SaveTholk2Models(body);
+  T2_SetRendererImports(nullptr);
+  const std::string saved = savedChunk;
+
+  // The bone records of the one model: after its count, block and surface list.
+  constexpr size_t kBlock = 120, kSurface = 24, kBone = 740;
+  const size_t surfaces = 4 + kBlock;
+  const size_t boneCountAt = surfaces + 4 + kSurface * static_cast<size_t>(GetInt(saved, surfaces));
+  const int bones = GetInt(saved, boneCountAt);
+  constexpr size_t kFlags = 52, kMoveTime = 0x11C, kSettleTime = 0x120, kMoveStamp = 0x2E0;
+  int ragBones = 0;
+  for (int b = 0; b < bones; b++)
+    if (GetInt(saved, boneCountAt + 4 + kBone * b + kFlags) & BFLAG_RAGDOLL) ragBones++;
+  ASSERT_GT(ragBones, 0);
+
+  struct Case {
+    int moveTime, settleTime, moveStamp;
+    int now;
+    float smoothing;  // of the first drawing
+    int ragState;     // after the drive's frame
+  } cases[] = {
+      // For the smoothing a stamp is a move when it is not 0; for the drive only from 1 on.
+      {INT_MIN, 0, 0, INT_MAX, 0.8f, 2},             // moved 2^32 - 1 ms ago: long settled
+      {INT_MIN, 0, INT_MAX, 1000, 0.2f, 2},          // still before the stamp
+      {INT_MAX, 0, 0, INT_MIN, 0.2f, 0},             // a move yet to come
+      {INT_MAX - 249, 0, 0, INT_MAX, 0.9f, 0},       // moved 249 ms ago
+      {1, 0, 0, INT_MAX, 0.8f, 1},                   // moved long ago: settling begins
+      {INT_MIN, 0, 0, INT_MIN + 249, 0.9f, 2},
+      {INT_MIN, 0, INT_MIN, INT_MIN + 250, 0.8f, 2},
+      {0, INT_MAX, 0, INT_MIN, 0.2f, 1},             // settling began later than now
+      {0, 1, 0, INT_MAX, 0.8f, 2},                   // settling began long ago: settled
+  };
+  for (const Case& c : cases) {
+    std::string chunk = saved;
+    for (int b = 0; b < bones; b++) {
+      const size_t at = boneCountAt + 4 + kBone * b;
+      PutInt(chunk, at + kMoveTime, c.moveTime);
+      PutInt(chunk, at + kSettleTime, c.settleTime);
+      PutInt(chunk, at + kMoveStamp, c.moveStamp);
+    }
+    CTholk2Info_v& loaded = Instance();
+    ASSERT_EQ(CatchComError([&] { T2API_LoadTholk2Models(loaded, chunk.data(), static_cast<int>(chunk.size())); }), -1)
+        << com_errorMessage;
+    ASSERT_EQ(loaded.size(), 1);
+    CTholk2Info& model = loaded[0];
+    ASSERT_TRUE(model.flags & T2FLAG_RAG_ACTIVE);
+    SetTime(c.now);
+    T2_ConstructTholkSkeleton(loaded, c.now, false, nullptr);
+    T2_TransformTholkBones(model.boneList, identityMatrix, &model, c.now, true);
+    EXPECT_FLOAT_EQ(model.boneCache->smoothFactor, c.smoothing) << c.moveTime << " " << c.moveStamp << " at " << c.now;
+
+    CountingRagParams moving;
+    Frame(moving);
+    VectorSet(moving.velocity, 0, 0, -10);
+    T2API_AnimateT2Models(loaded, c.now, &moving);
+    EXPECT_EQ(t2Rag.ragState, c.ragState) << c.moveTime << " " << c.settleTime << " at " << c.now;
+    EXPECT_EQ(moving.settled, c.ragState == 2 ? 1 : 0);
+    // The settle pass stamps a moving body 30 ms ahead, held at the range's end.
+    for (const boneInfo_t& bone : model.boneList) {
+      if (!(bone.flags & BFLAG_RAGDOLL) || c.ragState == 2) continue;
+      EXPECT_EQ(bone.moveStamp, c.now > INT_MAX - 30 ? INT_MAX : c.now + 30) << "at " << c.now;
+    }
+  }
 }
 
 }  // namespace
