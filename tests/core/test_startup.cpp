@@ -9,15 +9,12 @@
 
 #include <climits>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/cmd.h"
 #include "core/core.h"
 #include "core/cvar.h"
 #include "platform/platform.h"
-#include "support/level_builder.h"
 #include "support/menu_builder.h"
 #include "support/run_program.h"
 #include "support/savegame_builder.h"
@@ -325,17 +322,7 @@ TEST_F(ProgramTest, StartsPrintsTheVersionAndQuitsCleanly) {
 }
 
 // A base with the level "room" and the test game module where the loader looks for it.
-void WriteLevelBase(const TempTree& tree) {
-  tree.Write("base/default.cfg", "set from_default 1\n");
-  tree.Write("base/maps/room.bsp", RoomLevel().Bytes());
-  WriteMinimalShaderScript(tree, "base");
-  WriteMenuSet(tree.Path("base"), QuietMenuSet());
-  std::ifstream module(std::string(HALVEX_GAME_MODULE_DIR) + "/full/vdgameppc.so", std::ios::binary);
-  std::stringstream moduleBytes;
-  moduleBytes << module.rdbuf();
-  ASSERT_FALSE(moduleBytes.str().empty());
-  tree.Write("Halvex/vdgameppc.so", moduleBytes.str());
-}
+void WriteLevelBase(const TempTree& tree) { ASSERT_EQ(LayOutRoomBase(tree, HALVEX_GAME_MODULE_DIR), ""); }
 
 // Every block the zone frees at the end is one it counted: a quit after a level has no
 // extra blocks to warn of.
