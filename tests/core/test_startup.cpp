@@ -482,10 +482,10 @@ TEST_F(ProgramTest, ABindingWrittenByOneStartIsReadByTheNext) {
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("Bind X = \"echo hi\"\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Bind \" = \"echo quote\"\n"), std::string::npos) << r.out;
-  // The console's own text, below the home directory.
+  // The console's own text, below the home directory, said once it is there.
   const std::string dumped = tree.Read("home/base/shown.txt");
   EXPECT_NE(dumped.find("Bind X = \"echo hi\"\n"), std::string::npos) << dumped;
-  EXPECT_EQ(dumped.rfind("Dumped console text to shown.txt.\n"), dumped.size() - 35) << dumped;
+  EXPECT_NE(r.out.find("Dumped console text to shown.txt.\n"), std::string::npos) << r.out;
 }
 
 TEST_F(ProgramTest, CommandLineTooLongEndsBeforeStartUp) {
