@@ -414,7 +414,7 @@ TEST_F(ProgramTest, PipesAndDirectoriesInPlaceOfTheHomesFilesCostTheWritesNotThe
   EXPECT_EQ(r.status, 0) << r.out;
   for (const char* said :
        {"yconsole.log could not be opened for writing", "speeds.log could not be opened for writing",
-        "Error during savegame-rename. Check \"saves/auto.sav\"", "Couldn't write mine.cfg.",
+        "MENUS3_FAILED_TO_CREATE_SAVEGAME saves/auto.sav", "Couldn't write mine.cfg.",
         "ERROR: couldn't open shown.txt.", "ScreenShot: failed to write screenshots/shot.jpg",
         "R_LevelShot: failed to write levelshots/room.tga", "Cvar sv_running = \"1\"",
         "Couldn't write halvex_sp.cfg."}) {
