@@ -82,6 +82,11 @@ fileHandle_t FS_FOpenFileReplace(const char* qpath) {
   FS_CheckInit();
   if (!qpath) Com_Error(ERR_FATAL, "FS_FOpenFileReplace: NULL parameter");
   qpath = FS_SkipLeadingSlash(qpath);
+  // Refused before anything looks at the place: the folder's clean-up must stay below home.
+  if (FS_HasRelativeParts(qpath)) {
+    Com_Printf("WARNING: refusing to create relative path \"%s\"\n", qpath);
+    return 0;
+  }
   char temp[MAX_ZPATH];
   if (strlen(qpath) >= MAX_ZPATH || !FS_ReplaceTempName(qpath, temp, sizeof(temp))) {
     Com_Printf("WARNING: refusing to write \"%s\": name too long\n", qpath);

@@ -230,6 +230,12 @@ TEST_F(FsWriteFailureTest, TemporaryFilesOfEndedProgramsAreRemovedByTheNextWrite
   // The next save's folder is cleaned by the save.
   ASSERT_TRUE(FS_WriteFile("saves/keep.sav", "b save", 6));
   EXPECT_FALSE(tree.Exists("homeroot/base/" + others[2]));
+  // A name that leads out of the home is refused before its folder is looked at.
+  tree.Write("homeroot/" + left[0], "outside");
+  Sys_TakeCapturedOutput();
+  EXPECT_FALSE(FS_WriteFile("../keep.txt", "new", 3));
+  EXPECT_NE(Sys_TakeCapturedOutput().find("refusing to create relative path"), std::string::npos);
+  EXPECT_EQ(tree.Read("homeroot/" + left[0]), "outside");
 }
 
 }  // namespace
