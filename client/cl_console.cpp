@@ -204,12 +204,13 @@ void Con_Dump_f() {
     Com_Printf("Con_Dump_f: Only the \".txt\" extension is supported by this command!\n");
     return;
   }
-  const fileHandle_t f = FS_FOpenFileWrite(name, qtrue);
+  // An old dump of that name is replaced only by a whole new one, and the dump is said
+  // once it is on the disk.
+  const fileHandle_t f = FS_FOpenFileReplace(name);
   if (!f) {
     Com_Printf("ERROR: couldn't open %s.\n", name);
     return;
   }
-  Com_Printf("Dumped console text to %s.\n", name);
 
   // Leading lines made only of blanks are left out.
   int l = con.writeLine - con.lineCount + 1;
@@ -221,16 +222,23 @@ void Con_Dump_f() {
   }
 
   char* buffer = static_cast<char*>(Z_Malloc(con.columns + 2, TAG_TEMP_WORKSPACE, qfalse));
-  for (; l <= con.writeLine; l++) {
+  bool whole = true;
+  for (; whole && l <= con.writeLine; l++) {
     const unsigned short* line = LineCells(l);
     for (int i = 0; i < con.columns; i++) buffer[i] = static_cast<char>(line[i] & 0xff);
     int end = con.columns;
     while (end > 0 && buffer[end - 1] == ' ') end--;
     buffer[end++] = '\n';
-    FS_Write(buffer, end, f);
+    whole = FS_Write(buffer, end, f) == end;
   }
   Z_Free(buffer);
-  FS_FCloseFile(f);
+  if (!whole) {
+    FS_FCloseFile(f);
+  } else if (FS_FCloseFileReplace(f, name)) {
+    Com_Printf("Dumped console text to %s.\n", name);
+    return;
+  }
+  Com_Printf("ERROR: couldn't write %s.\n", name);
 }
 
 void Cmd_CompleteTxtName(char* /*args*/, int argNum) {

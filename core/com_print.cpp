@@ -46,24 +46,33 @@ void LogPrint(const char* msg) {
   const int len = (int)strlen(msg);
   if (!len) return;
   busyGuard guard(logBusy);
+  // A new log replaces the last one only once its first line is on the disk: a full disk
+  // keeps the old log rather than leaving an empty one.
+  bool fresh = false;
   if (!logfile) {
     if (lf->modificationCount == logFailedAt) return;
-    logfile = logOpenedBefore ? FS_FOpenFileAppend("yconsole.log")
-                              : FS_FOpenFileWrite("yconsole.log");
+    fresh = !logOpenedBefore;
+    logfile = fresh ? FS_FOpenFileReplace("yconsole.log") : FS_FOpenFileAppend("yconsole.log");
     if (!logfile) {
       logFailedAt = lf->modificationCount;
       Com_Printf("^3WARNING: yconsole.log could not be opened for writing, nothing is logged\n");
       return;
     }
-    logOpenedBefore = true;
-    if (lf->integer >= 2) FS_ForceFlush(logfile);
+    // Every message goes to the disk whole as it is printed, so a full disk cuts the log
+    // after a whole line, and a crash loses none.
+    FS_ForceFlush(logfile);
   }
-  if (FS_Write(msg, len, logfile) == len) return;
+  const bool written = FS_Write(msg, len, logfile) == len;
+  if (written && (!fresh || FS_FCommitFileReplace(logfile))) {
+    logOpenedBefore = true;
+    return;
+  }
   const fileHandle_t f = logfile;
   logfile = 0;
-  FS_FCloseFile(f);
+  if (!written) FS_FCloseFile(f);  // a failed commit has closed it already
   logFailedAt = lf->modificationCount;
-  Com_Printf("^3WARNING: yconsole.log could not be written, the log stops here\n");
+  Com_Printf(fresh ? "^3WARNING: yconsole.log could not be written, nothing is logged\n"
+                   : "^3WARNING: yconsole.log could not be written, the log stops here\n");
 }
 
 void CamFileName(char* out) {
@@ -128,7 +137,7 @@ void Com_ClosePrintFiles() {
   logfile = 0;
   camerafile = 0;
   if (FS_Initialized()) {
-    // Buffered lines meet a full disk only at the close: said on the console, not the log.
+    // A close that fails is said on the console, not in the log.
     if (log && !FS_FCloseFile(log)) {
       const cvar_t* lf = com_logfile ? com_logfile : Cvar_FindVar("logfile");
       if (lf) logFailedAt = lf->modificationCount;
@@ -136,4 +145,10 @@ void Com_ClosePrintFiles() {
     }
     if (cam) FS_FCloseFile(cam);
   }
+}
+
+void Com_ResetLogState() {
+  Com_ClosePrintFiles();
+  logOpenedBefore = false;
+  logFailedAt = -1;
 }

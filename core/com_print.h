@@ -28,3 +28,6 @@ void Com_Crash_f();
 // For test fixtures that catch a thrown level themselves: clears the error-entered flag
 // and the burst counter, as if no error had happened yet.
 void Com_ResetErrorState();
+// For test fixtures: closes the print files, and the next log opened is a new one, as at
+// the process's start.
+void Com_ResetLogState();

@@ -65,13 +65,19 @@ void FS_ForceFlush(fileHandle_t f);
 
 int FS_ReadFile(const char* qpath, void** buffer);  // length or -1; null buffer: size query
 void FS_FreeFile(void* buffer);
-void FS_WriteFile(const char* qpath, const void* buffer, int size);
+// True once the whole file is in place; on a failure, said, the old file stays as it was.
+qboolean FS_WriteFile(const char* qpath, const void* buffer, int size);
 
-// Replacing a file only when the new one is whole: the writes go to a temporary file beside
-// the target, which the close moves over the target once every write and the close
-// succeeded; on any failure the temporary file is deleted and the target left as it was.
+// Replacing a file only when the new one is whole: the writes go to a temporary file of this
+// process beside the target, which the close moves over the target once every byte reached
+// the disk; on any failure, or a plain FS_FCloseFile, the temporary file is deleted and the
+// target left as it was. Each open removes what killed programs left in that directory.
 fileHandle_t FS_FOpenFileReplace(const char* qpath);
 qboolean FS_FCloseFileReplace(fileHandle_t f, const char* qpath);
+// Moves the file over its target now and keeps the handle open for more writes, for a file
+// that must be in place while it grows (the console log). False, with the handle closed and
+// the old file kept, when what was written so far did not reach the disk.
+qboolean FS_FCommitFileReplace(fileHandle_t f);
 
 int FS_DeleteUserGenFile(const char* filename);
 int FS_MoveUserGenFile(const char* oldFile, const char* newFile);  // 1 on success

@@ -1,6 +1,7 @@
 // The table of open files and everything done through a handle: opening for reading
 // through the search paths, for writing and appending below home, reading, writing, seeking.
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,7 +55,7 @@ fileHandle_t FS_HandleForFile() {
 // file closed since, which the caller then treats as naming nothing. Before the file system
 // starts no handle can be open, so a call then is the uninitialised-use error; an open
 // handle stays usable while a restart rebuilds the search paths (the console log writes then).
-static bool FS_CheckHandle(fileHandle_t f) {
+bool FS_CheckHandle(fileHandle_t f) {
   const int slot = f & kSlotMask;
   // A generation beyond the record's own was never handed out.
   if (f < 1 || slot == 0 || (f >> kSlotBits) > fshGeneration[slot])
@@ -128,7 +129,7 @@ FILE* FS_OpenLooseFile(const char* osPath, int* length) {
   return f;
 }
 
-bool FS_CloseHandleRecord(int slot) {
+bool FS_CloseHandleRecord(int slot, bool durable) {
   fsHandleData_t* h = &fsh[slot];
   bool ok = true;
   if (h->isZip) {
@@ -141,6 +142,9 @@ bool FS_CloseHandleRecord(int slot) {
     // file holds what was written.
     ok = !h->writeFailed;
     if (h->writing && (FS_FaultHits(FS_FAULT_FLUSH) || fflush(h->o) != 0)) ok = false;
+    // A file about to replace another must be on the disk before the move: after a crash
+    // the move could otherwise be there without the bytes.
+    if (ok && durable && fsync(fileno(h->o)) != 0) ok = false;
     if (ferror(h->o)) ok = false;
     if (fclose(h->o) != 0) ok = false;
     if (h->writing && FS_FaultHits(FS_FAULT_CLOSE)) ok = false;
@@ -154,6 +158,11 @@ qboolean FS_FCloseFile(fileHandle_t f) {
   if (f == 0) return qtrue;
   // A stale handle's file is closed already: closing it again is nothing to its owner.
   if (!FS_CheckHandle(f)) return qtrue;
+  // A replacing file closed this way was given up (an error path): the old file stays.
+  if (FS_Record(f)->replaceTarget[0]) {
+    FS_AbandonFileReplace(f & kSlotMask);
+    return qfalse;
+  }
   return FS_CloseHandleRecord(f & kSlotMask) ? qtrue : qfalse;
 }
 
@@ -356,11 +365,36 @@ int FS_Read(void* buffer, int len, fileHandle_t f) {
   return len;
 }
 
+namespace {
+
+// The length of a file written straight through, before a write; -1 when unknown.
+off_t FS_DirectLength(const fsHandleData_t* h) {
+  struct stat st;
+  if (!(h->unbuffered || h->sync) || fstat(fileno(h->o), &st) != 0) return -1;
+  return st.st_size;
+}
+
+// A write that did not reach the disk whole: the file no longer holds what its writer
+// believes, so its close must say so. A file written straight through is cut back to where
+// the write began, so it ends with a whole write (a log with whole lines), never a part.
+int FS_WriteFailed(fsHandleData_t* h, off_t before, const char* message) {
+  h->writeFailed = qtrue;
+  if (before >= 0) {
+    __fpurge(h->o);  // what a failed flush kept would otherwise be written at the close
+    if (ftruncate(fileno(h->o), before) == 0) fseeko(h->o, before, SEEK_SET);
+  }
+  Com_Printf("%s", message);
+  return 0;
+}
+
+}  // namespace
+
 int FS_Write(const void* buffer, int len, fileHandle_t f) {
   if (f == 0) return 0;
   FILE* o = FS_FileForHandle(f);
   if (!o || len <= 0) return 0;
   fsHandleData_t* h = FS_Record(f);
+  const off_t before = FS_DirectLength(h);
   const byte* buf = static_cast<const byte*>(buffer);
   int remaining = len;
   bool tried = false;
@@ -368,28 +402,16 @@ int FS_Write(const void* buffer, int len, fileHandle_t f) {
     const bool injected = FS_FaultHits(FS_FAULT_WRITE);
     const size_t written = injected ? 0 : fwrite(buf, 1, static_cast<size_t>(remaining), o);
     if (written == 0) {
-      // The file no longer holds what its writer believes: its close must say so.
-      if (injected || ferror(o)) {
-        h->writeFailed = qtrue;
-        Com_Printf("FS_Write: -1 bytes written\n");
-        return 0;
-      }
-      if (tried) {
-        h->writeFailed = qtrue;
-        Com_Printf("FS_Write: 0 bytes written\n");
-        return 0;
-      }
+      if (injected || ferror(o)) return FS_WriteFailed(h, before, "FS_Write: -1 bytes written\n");
+      if (tried) return FS_WriteFailed(h, before, "FS_Write: 0 bytes written\n");
       tried = true;
       continue;
     }
     remaining -= static_cast<int>(written);
     buf += written;
   }
-  if (h->sync && (FS_FaultHits(FS_FAULT_FLUSH) || fflush(o) != 0)) {
-    h->writeFailed = qtrue;
-    Com_Printf("FS_Write: -1 bytes written\n");
-    return 0;
-  }
+  if (h->sync && (FS_FaultHits(FS_FAULT_FLUSH) || fflush(o) != 0))
+    return FS_WriteFailed(h, before, "FS_Write: -1 bytes written\n");
   return len;
 }
 
@@ -467,6 +489,7 @@ void FS_ForceFlush(fileHandle_t f) {
   if (!o) return;
   if (fflush(o) != 0) FS_Record(f)->writeFailed = qtrue;
   setvbuf(o, nullptr, _IONBF, 0);
+  FS_Record(f)->unbuffered = qtrue;
 }
 
 // ---- the fault seam ---------------------------------------------------------------------

@@ -54,7 +54,11 @@ typedef struct {
   int isZip;
   int writing;      // opened for writing or appending
   int writeFailed;  // a write or flush failed: closing reports it
+  int unbuffered;   // every write goes to the disk at once (FS_ForceFlush)
   char name[MAX_ZPATH];
+  // For a file of FS_FOpenFileReplace: the game path its temporary file (`name`) is moved
+  // over once whole; empty for every other file.
+  char replaceTarget[MAX_ZPATH];
 } fsHandleData_t;
 
 extern searchpath_t* fs_searchpaths;
@@ -107,12 +111,14 @@ bool FS_OpenArchiveEntry(unzFile zip, unsigned long pos);
 void FS_CheckInit();
 // The record of a handle that FS_HandleForFile gave out (or that the checks passed).
 fsHandleData_t* FS_Record(fileHandle_t f);
+// False for the handle of a file closed since; a handle never given out is a drop error.
+bool FS_CheckHandle(fileHandle_t f);
 // True when the injected fault of this step is due now (see FS_InjectFault).
 bool FS_FaultHits(fsFault_t step);
 fileHandle_t FS_HandleForFile();
 // Closes the record in this slot without the start-up check (shutdown uses it); false when
-// a write, the flush or the close failed.
-bool FS_CloseHandleRecord(int slot);
+// a write, the flush or the close failed. `durable` also waits until the bytes are on the disk.
+bool FS_CloseHandleRecord(int slot, bool durable = false);
 // Opens a loose file for reading: null unless it is a regular file whose length fits
 // "length + 1" in an int; the length goes to *length.
 FILE* FS_OpenLooseFile(const char* osPath, int* length);
@@ -127,6 +133,10 @@ bool FS_WantingDescriptors();
 // True when a write may go to the place: nothing is there yet, or a regular file is; else
 // says, naming the file, that it is refused.
 bool FS_IsWritablePlace(const char* osPath, const char* name);
+
+// ---- fs_replace.cpp ---------------------------------------------------------------
+// Closes a file of FS_FOpenFileReplace without moving it into place: its temporary file goes.
+void FS_AbandonFileReplace(int slot);
 
 // ---- fs_list.cpp ------------------------------------------------------------------
 // "\\" and ":" become "/", in place: how listings show names to the player.

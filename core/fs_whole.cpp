@@ -50,50 +50,21 @@ void FS_FreeFile(void* buffer) {
   Z_Free(buffer);
 }
 
-void FS_WriteFile(const char* qpath, const void* buffer, int size) {
+qboolean FS_WriteFile(const char* qpath, const void* buffer, int size) {
   FS_CheckInit();
   if (!qpath || !buffer) Com_Error(ERR_FATAL, "FS_WriteFile: NULL parameter");
   const fileHandle_t f = FS_FOpenFileReplace(qpath);
   if (!f) {
     Com_Printf("Failed to open %s\n", qpath);
-    return;
+    return qfalse;
   }
-  FS_Write(buffer, size, f);
-  if (!FS_FCloseFileReplace(f, qpath)) Com_Printf("Failed to write %s\n", qpath);
-}
-
-namespace {
-
-// The temporary name a replacing write goes to; false when it does not fit.
-bool FS_ReplaceTempName(const char* qpath, char* out, size_t size) {
-  const int n = snprintf(out, size, "%s.tmp", FS_SkipLeadingSlash(qpath));
-  return n > 0 && static_cast<size_t>(n) < size;
-}
-
-}  // namespace
-
-fileHandle_t FS_FOpenFileReplace(const char* qpath) {
-  FS_CheckInit();
-  if (!qpath) Com_Error(ERR_FATAL, "FS_FOpenFileReplace: NULL parameter");
-  char temp[MAX_ZPATH];
-  if (!FS_ReplaceTempName(qpath, temp, sizeof(temp))) {
-    Com_Printf("WARNING: refusing to write \"%s\": name too long\n", qpath);
-    return 0;
+  const bool written = size <= 0 || FS_Write(buffer, size, f) == size;
+  if (!written) {
+    FS_FCloseFile(f);
+  } else if (FS_FCloseFileReplace(f, qpath)) {
+    return qtrue;
   }
-  // The target is what the move will change, so it is the name that must be mutable, and
-  // what must be a file: nothing is written for a place the move would refuse.
-  FS_CheckFilenameIsMutable(qpath, "FS_FOpenFileReplace");
-  const char* target = FS_BuildOSPath(FS_CvarString(fs_homepath), fs_gamedir, FS_SkipLeadingSlash(qpath));
-  if (target && !FS_IsWritablePlace(target, qpath)) return 0;
-  return FS_FOpenFileWrite(temp, qtrue);
-}
-
-qboolean FS_FCloseFileReplace(fileHandle_t f, const char* qpath) {
-  char temp[MAX_ZPATH];
-  if (!FS_ReplaceTempName(qpath, temp, sizeof(temp))) return qfalse;
-  const bool whole = FS_FCloseFile(f);
-  if (whole && FS_MoveUserGenFile(temp, FS_SkipLeadingSlash(qpath))) return qtrue;
-  FS_DeleteUserGenFile(temp);
+  Com_Printf("Failed to write %s\n", qpath);
   return qfalse;
 }
 

@@ -81,7 +81,8 @@ void LoadPNG(const char* name, byte** pixels, int* width, int* height);
 
 int RE_SaveJPGToBuffer(byte* buffer, size_t bufferSize, int quality, int width, int height,
                        const byte* pixels, int padding);
-// Writes a whole file through the import table; false when it could not be opened or written.
+// Writes a whole file through the import table; false, with the old file kept, when it could
+// not be written whole.
 bool R_WriteFile(const char* fileName, const void* data, int length);
 // Returns false when the picture could not be encoded or the file not written.
 bool RE_SaveJPG(const char* fileName, int quality, int width, int height, const byte* pixels,

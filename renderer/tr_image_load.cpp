@@ -1,6 +1,8 @@
 // The loader registry and the picture readers and writers by file name, over the import table's
 // files and zone; the formats themselves are in tr_image_tga/jpg/png.cpp.
+#include <climits>
 #include <cstring>
+#include <string>
 
 #include "renderer/tr_image_files.h"
 #include "renderer/tr_local.h"
@@ -135,11 +137,8 @@ void LoadPNG(const char* name, byte** pixels, int* width, int* height) {
 }
 
 bool R_WriteFile(const char* fileName, const void* data, int length) {
-  fileHandle_t f = ri.FS_FOpenFileWrite(fileName, qtrue);
-  if (!f) return false;
-  const bool ok = ri.FS_Write(data, length, f) == length;
-  ri.FS_FCloseFile(f);
-  return ok;
+  // Made whole in memory first, so the engine replaces the old file only with all of it.
+  return ri.FS_WriteFile(fileName, data, length) != qfalse;
 }
 
 bool RE_SaveJPG(const char* fileName, int quality, int width, int height, const byte* pixels,
@@ -150,16 +149,15 @@ bool RE_SaveJPG(const char* fileName, int quality, int width, int height, const 
 }
 
 namespace {
-bool WriteToHandle(void* user, const byte* data, size_t length) {
-  fileHandle_t f = *static_cast<fileHandle_t*>(user);
-  return ri.FS_Write(data, static_cast<int>(length), f) == static_cast<int>(length);
+bool AppendToString(void* user, const byte* data, size_t length) {
+  static_cast<std::string*>(user)->append(reinterpret_cast<const char*>(data), length);
+  return true;
 }
 }  // namespace
 
 int RE_SavePNG(const char* fileName, const byte* pixels, int width, int height, int bytesPerPixel) {
-  fileHandle_t f = ri.FS_FOpenFileWrite(fileName, qtrue);
-  if (!f) return -1;
-  bool ok = R_EncodePNG(WriteToHandle, &f, pixels, width, height, bytesPerPixel);
-  ri.FS_FCloseFile(f);
-  return ok ? 0 : -1;
+  std::string file;
+  if (!R_EncodePNG(AppendToString, &file, pixels, width, height, bytesPerPixel)) return -1;
+  if (file.size() > INT_MAX) return -1;
+  return R_WriteFile(fileName, file.data(), static_cast<int>(file.size())) ? 0 : -1;
 }

@@ -261,16 +261,11 @@ void COutside_PrepareGrid() {
     mOutside.markedOutside = false;
   }
 
-  const fileHandle_t out = ri.FS_FOpenFileWrite(name, qfalse);
-  if (!out) {
-    ri.Printf(PRINT_WARNING, "(Unable to open weather file \"%s\" for writing!)\n", name);
-    return;
-  }
+  // Written whole or not at all: a failure keeps the old file, which the next load finds
+  // out of date and works out again.
   const std::string bytes = WE_CacheFileBytes(checksum);
-  const bool written = ri.FS_Write(bytes.data(), static_cast<int>(bytes.size()), out) == static_cast<int>(bytes.size());
-  ri.FS_FCloseFile(out);
-  // The reader refuses a short file, so the grid is worked out again next time; only say so.
-  if (!written) ri.Printf(PRINT_WARNING, "(Unable to write weather file \"%s\"!)\n", name);
+  if (!ri.FS_WriteFile(name, bytes.data(), static_cast<int>(bytes.size())))
+    ri.Printf(PRINT_WARNING, "(Unable to write weather file \"%s\"!)\n", name);
 }
 
 bool R_IsOutside(vec3_t pos) { return COutside_TestPoint(pos); }

@@ -11,9 +11,10 @@ bool ServerRunning() {
   return v && v->integer;
 }
 
-// Names become paths below "saves"; one that could reach elsewhere is refused.
+// Names become paths below "saves"; one that could reach elsewhere is refused, and so is an
+// empty one, which names no save (its messages would name nothing).
 bool BadName(const char* name) {
-  return strstr(name, "..") || strstr(name, "::") || strchr(name, '/') || strchr(name, '\\');
+  return !name[0] || strstr(name, "..") || strstr(name, "::") || strchr(name, '/') || strchr(name, '\\');
 }
 
 const char* Text(const char* key) { return SG_FillText(key, ""); }
@@ -74,7 +75,7 @@ void SV_SaveGame_f() {
   if (SG_WriteSavegame(name, 0))
     Com_Printf("^5%s.\n", Text("MENUS_DONE"));
   else
-    Com_Printf("^1%s.\n", Text("MENUS_FAILED_TO_OPEN_SAVEGAME"));
+    Com_Printf("^1%s.\n", SG_FillText("MENUS_FAILED_TO_OPEN_SAVEGAME", name));
 }
 
 void SV_LoadGame_f() {

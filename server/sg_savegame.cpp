@@ -1,5 +1,5 @@
 // Writing a whole savegame: the engine's chunks in their fixed order, then the game module's,
-// into "current" and moved to its name when complete; whether saving is allowed; test saves.
+// into a temporary file moved to its name when complete; whether saving is allowed; test saves.
 // Leans on the chunk writer (sg_chunks.cpp), the level record and the collision model.
 #include <ctime>
 #include <string>
@@ -115,9 +115,8 @@ int SG_WriteSavegame(const char* name, int automatic) {
       Com_Printf("^1Bad savegame name.\n");
     return 0;
   }
-  // The path buffers rotate: both paths are kept whole before anything else builds one.
+  // The path buffers rotate: the path is kept whole before anything else builds one.
   const std::string targetPath = target;
-  const std::string currentPath = SG_AddSavePath("current");
   // One savegame file is open at a time.
   if (fhSaveGame) return 0;
   TestSaveOff testSaveOff;
@@ -126,13 +125,13 @@ int SG_WriteSavegame(const char* name, int automatic) {
   Y_strncpyz(mapName, SV_RunningMapName(), sizeof(mapName));
   if (!Y_stricmp(name, "quick")) Com_sprintf(saveGameComment, sizeof(saveGameComment), "--> %s <--", mapName);
 
+  // The save is written to a temporary file of this program's own and moves over an earlier
+  // save of its name only once whole on the disk: two programs saving at once, a full disk or
+  // an error on the way never leave a cut save or take the earlier one.
   gbSGWriteFailed = 0;
-  SG_WipeSavegame("current");
-  fhSaveGame = FS_FOpenFileWrite(currentPath.c_str());
+  fhSaveGame = FS_FOpenFileReplace(targetPath.c_str());
   if (!fhSaveGame) {
     PrintCreateFailed(targetPath.c_str());
-    PrintCreateFailed("current");
-    SG_WipeSavegame("current");
     return 0;
   }
 
@@ -144,7 +143,7 @@ int SG_WriteSavegame(const char* name, int automatic) {
     Com_sprintf(comment, sizeof(comment), "---> %s", mapName);
   AppendPadded(MAKE_CHID('C', 'O', 'M', 'M'), comment, SG_COMMENT_SIZE);
   AppendInt("CMTM", static_cast<int>(time(nullptr)));
-  Com_DPrintf("Saving: current (%s)\n", comment);
+  Com_DPrintf("Saving: %s (%s)\n", name, comment);
   AppendPadded(MAKE_CHID('M', 'P', 'C', 'M'), mapName, SG_COMMENT_SIZE);
 
   WriteSaveVariables();
@@ -156,18 +155,19 @@ int SG_WriteSavegame(const char* name, int automatic) {
     WriteLevel();
   }
   if (ge && ge->WriteLevelState) ge->WriteLevelState(automatic);
-  // Buffered chunks meet a full disk only when the file is flushed and closed.
-  const bool closed = SG_Close();
-
-  if (gbSGWriteFailed || !closed) {
-    PrintCreateFailed("current");
-    SG_WipeSavegame("current");
-    return 0;
+  // Buffered chunks meet a full disk only when the file is flushed and closed; a failed
+  // chunk gives the file up, which keeps the earlier save.
+  const fileHandle_t f = fhSaveGame;
+  fhSaveGame = 0;
+  SG_Close();
+  bool placed = false;
+  if (gbSGWriteFailed) {
+    FS_FCloseFile(f);
+  } else {
+    placed = FS_FCloseFileReplace(f, targetPath.c_str());
   }
-  // rename() replaces an earlier save in one step: it is never gone before the new one is in.
-  if (!FS_MoveUserGenFile(currentPath.c_str(), targetPath.c_str())) {
-    Com_Printf("^1Error during savegame-rename. Check \"%s\" for write-protect or disk full!\n", targetPath.c_str());
-    SG_WipeSavegame("current");
+  if (!placed) {
+    PrintCreateFailed(targetPath.c_str());
     return 0;
   }
   return 1;

@@ -384,7 +384,7 @@ typedef struct rendererImport_s {
   int (*FS_FileIsInPAK)(const char* fileName);  // 33
   char** (*FS_ListFiles)(const char* name, const char* extension, int* numfilesfound);  // 34
   int (*FS_Write)(const void* buffer, int len, fileHandle_t f);  // 35
-  void (*FS_WriteFile)(const char* qpath, const void* buffer, int size);  // 36
+  qboolean (*FS_WriteFile)(const char* qpath, const void* buffer, int size);  // 36: true once in place
   void (*CM_DrawDebugSurface)(void (*drawPoly)(int color, int numPoints, float* points));  // 37
   int (*CM_CullWorldBox)(const cplane_t* frustum, const float bounds[2][3]);  // 38
   byte* (*CM_ClusterPVS)(int cluster);  // 39

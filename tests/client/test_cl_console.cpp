@@ -3,6 +3,7 @@
 // console draws through the recording renderer.
 #include <algorithm>
 
+#include "support/full_disk.h"
 #include "test_cl_ui_fixture.h"
 
 namespace {
@@ -257,7 +258,22 @@ TEST_F(ConsoleTest, DumpWritesTheShownTextBelowTheHome) {
   Sys_TakeCapturedOutput();
   Exec("condump notes");
   EXPECT_EQ(Sys_TakeCapturedOutput(), "Dumped console text to notes.txt.\n");
-  EXPECT_EQ(tree.Read("homeroot/base/notes.txt"), "red\n  indented\n\nlastDumped console\ntext to notes.txt.\n\n");
+  const std::string dumped = "red\n  indented\n\nlast\n";
+  EXPECT_EQ(tree.Read("homeroot/base/notes.txt"), dumped) << "said once written, so not in it";
+
+  // On a full disk, and on one with room for a few bytes, the failure is said and the
+  // earlier dump stays as it was.
+  for (const rlim_t room : {0, 5}) {
+    SCOPED_TRACE(room);
+    {
+      FullDisk full(room);
+      Exec("condump notes");
+    }
+    const std::string out = Sys_TakeCapturedOutput();
+    EXPECT_NE(out.find("ERROR: couldn't write notes.txt.\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Dumped"), std::string::npos) << out;
+    EXPECT_EQ(tree.Files("homeroot/base"), (std::map<std::string, std::string>{{"notes.txt", dumped}}));
+  }
 }
 
 // A name too long for a game path once ".txt" is added is refused as it was typed, and

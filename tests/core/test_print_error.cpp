@@ -26,6 +26,7 @@ class PrintErrorTest : public ::testing::Test {
   void SetUp() override {
     if (FS_Initialized()) FS_Shutdown();
     Com_ResetErrorState();
+    Com_ResetLogState();
     Sys_CaptureOutput(true);
     ResetConsoleState();
     Sys_SetFakeClock(true, 10000, 0);
@@ -122,36 +123,45 @@ TEST_F(PrintErrorTest, LogOpensOnlyOnceTheFileSystemRuns) {
   com_logfile = saved;
 }
 
-// A full disk: the log says once that it stops, instead of failing on every message, and
-// starts again when "logfile" is set anew.
-TEST_F(PrintErrorTest, ALogOnAFullDiskStopsOnceAndSaysSo) {
+// A full disk: a new log takes the last one's place only once its first line is on the disk,
+// and ends after a whole line when the disk fills; said once, instead of failing on every
+// message, and the log starts again when "logfile" is set anew.
+TEST_F(PrintErrorTest, ALogOnAFullDiskKeepsTheLastOneOrEndsAfterAWholeLine) {
   cvar_t* saved = com_logfile;
   com_logfile = Cvar_Get("logfile", "0", 0);
   StartFileSystem();
-  std::string out;
-  {
-    FullDisk full;
-    Cvar_Set("logfile", "2");
-    for (int i = 0; i < 5; i++) Com_Printf("line %d\n", i);
-    out = Sys_TakeCapturedOutput();
-  }
-  const std::string warning = "WARNING: yconsole.log could not be written, the log stops here\n";
-  ASSERT_NE(out.find(warning), std::string::npos) << out;
-  EXPECT_EQ(out.find(warning), out.rfind(warning)) << out;
-  EXPECT_EQ(out.find("FS_Write"), out.rfind("FS_Write")) << out;
-  EXPECT_NE(out.find("line 4\n"), std::string::npos) << "the console still shows everything";
+  const std::string last = "the last run's log\n";
+  for (const char* level : {"1", "2"}) {
+    for (const rlim_t room : {0, 24}) {
+      SCOPED_TRACE(std::string("logfile ") + level + ", room for " + std::to_string(room));
+      Com_ResetLogState();
+      tree.Write("home/base/yconsole.log", last);
+      std::string out;
+      {
+        FullDisk full(room);
+        Cvar_Set("logfile", level);
+        for (const char* line : {"first line\n", "second line\n", "third line\n", "fourth\n"}) Com_Printf("%s", line);
+        Com_ClosePrintFiles();
+        out = Sys_TakeCapturedOutput();
+      }
+      const std::string warning = room ? "WARNING: yconsole.log could not be written, the log stops here\n"
+                                       : "WARNING: yconsole.log could not be written, nothing is logged\n";
+      ASSERT_NE(out.find(warning), std::string::npos) << out;
+      EXPECT_EQ(out.find(warning), out.rfind(warning)) << out;
+      EXPECT_EQ(out.find("FS_Write"), out.rfind("FS_Write")) << out;
+      EXPECT_NE(out.find("fourth\n"), std::string::npos) << "the console still shows everything";
+      EXPECT_EQ(tree.Read("home/base/yconsole.log"), room ? "first line\nsecond line\n" : last);
+      for (const auto& [name, bytes] : tree.Files("home/base")) EXPECT_EQ(name, "yconsole.log");
 
-  // Buffered, the failure shows when the log is closed.
-  {
-    FullDisk full;
-    Cvar_Set("logfile", "1");
-    Com_Printf("buffered\n");
-    Com_ClosePrintFiles();
-    out = Sys_TakeCapturedOutput();
+      Com_Printf("after\n");
+      EXPECT_EQ(Sys_TakeCapturedOutput(), "after\n") << "closed until logfile is set again";
+      Cvar_Set("logfile", "0");
+    }
   }
-  EXPECT_NE(out.find("WARNING: yconsole.log could not be written whole\n"), std::string::npos) << out;
-  Com_Printf("after\n");
-  EXPECT_EQ(Sys_TakeCapturedOutput(), "after\n") << "closed until logfile is set again";
+  Cvar_Set("logfile", "1");
+  Com_Printf("again\n");
+  Com_ClosePrintFiles();
+  EXPECT_EQ(tree.Read("home/base/yconsole.log"), "first line\nsecond line\nagain\n") << "appended";
   com_logfile = saved;
 }
 

@@ -9,15 +9,12 @@
 
 #include <climits>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/cmd.h"
 #include "core/core.h"
 #include "core/cvar.h"
 #include "platform/platform.h"
-#include "support/level_builder.h"
 #include "support/menu_builder.h"
 #include "support/run_program.h"
 #include "support/savegame_builder.h"
@@ -371,17 +368,7 @@ TEST_F(ProgramTest, StartsPrintsTheVersionAndQuitsCleanly) {
 }
 
 // A base with the level "room" and the test game module where the loader looks for it.
-void WriteLevelBase(const TempTree& tree) {
-  tree.Write("base/default.cfg", "set from_default 1\n");
-  tree.Write("base/maps/room.bsp", RoomLevel().Bytes());
-  WriteMinimalShaderScript(tree, "base");
-  WriteMenuSet(tree.Path("base"), QuietMenuSet());
-  std::ifstream module(std::string(HALVEX_GAME_MODULE_DIR) + "/full/vdgameppc.so", std::ios::binary);
-  std::stringstream moduleBytes;
-  moduleBytes << module.rdbuf();
-  ASSERT_FALSE(moduleBytes.str().empty());
-  tree.Write("Halvex/vdgameppc.so", moduleBytes.str());
-}
+void WriteLevelBase(const TempTree& tree) { ASSERT_EQ(LayOutRoomBase(tree, HALVEX_GAME_MODULE_DIR), ""); }
 
 // Every block the zone frees at the end is one it counted: a quit after a level has no
 // extra blocks to warn of.
@@ -473,7 +460,7 @@ TEST_F(ProgramTest, PipesAndDirectoriesInPlaceOfTheHomesFilesCostTheWritesNotThe
   EXPECT_EQ(r.status, 0) << r.out;
   for (const char* said :
        {"yconsole.log could not be opened for writing", "speeds.log could not be opened for writing",
-        "Error during savegame-rename. Check \"saves/auto.sav\"", "Couldn't write mine.cfg.",
+        "MENUS3_FAILED_TO_CREATE_SAVEGAME saves/auto.sav", "Couldn't write mine.cfg.",
         "ERROR: couldn't open shown.txt.", "ScreenShot: failed to write screenshots/shot.jpg",
         "R_LevelShot: failed to write levelshots/room.tga", "Cvar sv_running = \"1\"",
         "Couldn't write halvex_sp.cfg."}) {
@@ -541,10 +528,10 @@ TEST_F(ProgramTest, ABindingWrittenByOneStartIsReadByTheNext) {
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("Bind X = \"echo hi\"\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Bind \" = \"echo quote\"\n"), std::string::npos) << r.out;
-  // The console's own text, below the home directory.
+  // The console's own text, below the home directory, said once it is there.
   const std::string dumped = tree.Read("home/base/shown.txt");
   EXPECT_NE(dumped.find("Bind X = \"echo hi\"\n"), std::string::npos) << dumped;
-  EXPECT_EQ(dumped.rfind("Dumped console text to shown.txt.\n"), dumped.size() - 35) << dumped;
+  EXPECT_NE(r.out.find("Dumped console text to shown.txt.\n"), std::string::npos) << r.out;
 }
 
 TEST_F(ProgramTest, CommandLineTooLongEndsBeforeStartUp) {

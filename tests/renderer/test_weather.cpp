@@ -200,24 +200,27 @@ TEST_F(Weather, ALevelWithoutZonesGetsOneOverTheWorldAndAnUnwritableCacheOnlyCos
   fakeri::SetWritesFail(true);
   COutside_PrepareGrid();  // no world model: nothing to cover
   EXPECT_EQ(mOutside.numZones, 0);
-  EXPECT_NE(fakeri::Printed(PRINT_WARNING).find("(Unable to open weather file \"maps/weathertest.weather\" for writing!)"),
+  EXPECT_NE(fakeri::Printed(PRINT_WARNING).find("(Unable to write weather file \"maps/weathertest.weather\"!)"),
             std::string::npos);
   EXPECT_TRUE(mOutside.gridReady);
 
-  // A disk that takes no bytes is said too, and the short file is regenerated on the next load.
+  // A disk that takes no bytes is said too; an old file stays as it was, and being out of
+  // date it is worked out again on the next load.
   fakeri::SetWritesFail(false);
   fakeri::SetWritesShort(true);
+  fakeri::Files()["maps/weathertest.weather"] = "old";
   COutside_Reset();
   COutside_PrepareGrid();
   EXPECT_NE(fakeri::Printed(PRINT_WARNING).find("(Unable to write weather file \"maps/weathertest.weather\"!)"),
             std::string::npos);
+  EXPECT_EQ(fakeri::Files()["maps/weathertest.weather"], "old");
   fakeri::SetWritesShort(false);
   const size_t before = fakeri::Printed(PRINT_WARNING).size();
   COutside_Reset();
   COutside_PrepareGrid();
   EXPECT_NE(fakeri::Printed(PRINT_WARNING).find("regenerating", before), std::string::npos);
   EXPECT_EQ(fakeri::Printed(PRINT_WARNING).find("(Unable to write weather file", before), std::string::npos);
-  EXPECT_FALSE(fakeri::Files()["maps/weathertest.weather"].empty());
+  EXPECT_EQ(fakeri::Files()["maps/weathertest.weather"].size(), 12u) << "the new file: the header of no zones";
 }
 
 TEST_F(Weather, PainShakeAndTheTemporaryFogColour) {

@@ -23,6 +23,7 @@ TEST_F(SgLevelTest, SaveRefusesWhatItMust) {
       {"save ..x", [] {}, "Bad savegame name.\n"},
       {"save a\\b", [] {}, "Bad savegame name.\n"},
       {"save x::y", [] {}, "Bad savegame name.\n"},
+      {"save \"\"", [] {}, "Bad savegame name.\n"},
       {"save slot", [] { SV_GentityNum(0)->client->stats[0] = 0; }, "\nSP_INGAME_CANT_SAVE_DEAD\n"},
       {"save slot", [] {
          client_t* cl = svs.clients;
@@ -56,8 +57,9 @@ TEST_F(SgLevelTest, SaveWritesAndSaysSo) {
   char comment[64];
   SG_GetSaveGameComment("auto", comment, nullptr);
   EXPECT_STREQ(comment, "---> room");
-  tree.Write(SaveFile("current") + "/keep", "x");
-  EXPECT_TRUE(Has(Run("save other", SV_SaveGame_f), "MENUS_FAILED_TO_OPEN_SAVEGAME.\n"));
+  // A failure names the save.
+  tree.Write(SaveFile("other") + "/keep", "x");
+  EXPECT_TRUE(Has(Run("save other", SV_SaveGame_f), "MENUS_FAILED_TO_OPEN_SAVEGAME other.\n"));
 }
 
 // A level just started (here by a load) has sent none of its snapshots to the frame that
@@ -133,13 +135,14 @@ TEST_F(SgLevelTest, LoadRefusesWhatItMust) {
   for (auto [line, printed] : {std::pair{"load", "USAGE: load <filename>\n"},
                                {"load ../slot", "Bad loadgame name.\n"},
                                {"load saves/slot", "Bad loadgame name.\n"},
+                               {"load \"\"", "Bad loadgame name.\n"},
                                {"load Current", "Can't load from \"current\"\n"}})
     EXPECT_EQ(Run(line, SV_LoadGame_f), printed) << line;
   gbAlreadyDoingLoad = 1;
   EXPECT_EQ(Run("load slot", SV_LoadGame_f), "");
   gbAlreadyDoingLoad = 0;
   const std::string out = Run("load missing", SV_LoadGame_f);
-  EXPECT_TRUE(Has(out, "MENUS_FAILED_TO_OPEN_SAVEGAME")) << out;
+  EXPECT_TRUE(Has(out, "MENUS_FAILED_TO_OPEN_SAVEGAME missing\n")) << out;
   EXPECT_EQ(gbAlreadyDoingLoad, 0);
 }
 

@@ -1,6 +1,6 @@
 // Saving when the disk fails: at every step of the write (open, a chunk, the flush, the
 // close, the rename) and on a file system that takes no more bytes, "save" says it failed,
-// leaves no "current" behind and the earlier save of that name stays loadable.
+// naming the save, leaves nothing beside it and the earlier save of that name stays loadable.
 #include <sys/resource.h>
 
 #include <csignal>
@@ -23,10 +23,10 @@ class SgFullDiskTest : public SgLevelTest {
   }
   // A failed "save keep": said so, nothing left behind, the earlier file loads.
   void ExpectFailedSaveKeptTheOld(const std::string& out, const std::string& before) {
-    EXPECT_NE(out.find("MENUS_FAILED_TO_OPEN_SAVEGAME.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("MENUS_FAILED_TO_OPEN_SAVEGAME keep.\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("MENUS_DONE"), std::string::npos) << out;
     EXPECT_EQ(tree.Read(SaveFile("keep")), before);
-    EXPECT_FALSE(tree.Exists(SaveFile("current")));
+    EXPECT_EQ(tree.Files("homeroot/base/saves").size(), 1u) << "nothing left beside it";
     EXPECT_EQ(fhSaveGame, 0);
     EXPECT_EQ(SG_ReadSavegame("keep"), 1);
     LetPlayerLive();

@@ -1,6 +1,6 @@
 // Whole savegames: the engine's chunks in their order for ordinary and automatic saves,
-// "current" first and moved into place, forced write failures, when saving is allowed,
-// and corrupt saves refused before anything of them is applied.
+// written beside the save and moved into place, forced write failures, when saving is
+// allowed, and corrupt saves refused before anything of them is applied.
 #include "core/com_misc.h"
 #include "support/savegame_builder.h"
 #include "test_sv_fixture.h"
@@ -71,8 +71,8 @@ TEST_F(SgSaveTest, AnOrdinarySaveWritesTheEngineChunksInOrder) {
   SG_StoreSaveGameComment("my comment");
   const int before = static_cast<int>(time(nullptr));
   ASSERT_EQ(SG_WriteSavegame("slot1", 0), 1);
-  EXPECT_FALSE(tree.Exists(SaveFile("current"))) << "moved into place";
   ASSERT_TRUE(tree.Exists(SaveFile("slot1")));
+  EXPECT_EQ(tree.Files("homeroot/base/saves").size(), 1u) << "moved into place, nothing beside it";
 
   ASSERT_TRUE(SG_Open("slot1"));
   EXPECT_EQ(Text(Next("COMM")), "my comment");
@@ -170,22 +170,22 @@ TEST_F(SgSaveTest, SavingIsAllowedOnlyInARunningGameWithALivingPlayer) {
 
 TEST_F(SgSaveTest, AFailedWriteLeavesTheEarlierSaveAlone) {
   tree.Write(SaveFile("slot1"), "earlier save");
-  // A directory where "current" goes, not empty so that deleting it fails as well.
-  tree.Write(SaveFile("current") + "/keep", "x");
+  FS_InjectFault(FS_FAULT_WRITE, 3);
   EXPECT_EQ(SG_WriteSavegame("slot1", 0), 0);
+  FS_InjectFault(FS_FAULT_NONE);
   EXPECT_EQ(tree.Read(SaveFile("slot1")), "earlier save");
+  EXPECT_EQ(tree.Files("homeroot/base/saves").size(), 1u) << "nothing left beside it";
   EXPECT_EQ(fhSaveGame, 0);
   const std::string out = Sys_TakeCapturedOutput();
   // No string package is loaded: the key stands for the text, and the path still follows it.
-  EXPECT_NE(out.find("MENUS3_FAILED_TO_CREATE_SAVEGAME current\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("MENUS3_FAILED_TO_CREATE_SAVEGAME saves/slot1.sav\n"), std::string::npos) << out;
 }
 
-TEST_F(SgSaveTest, AFailedRenameIsAFailure) {
+TEST_F(SgSaveTest, ASaveWhereADirectoryIsIsAFailure) {
   tree.Write(SaveFile("blocked") + "/keep", "x");
   EXPECT_EQ(SG_WriteSavegame("blocked", 0), 0);
-  EXPECT_NE(Sys_TakeCapturedOutput().find(
-                "Error during savegame-rename. Check \"saves/blocked.sav\" for write-protect or disk full!\n"),
-            std::string::npos);
+  const std::string out = Sys_TakeCapturedOutput();
+  EXPECT_NE(out.find("MENUS3_FAILED_TO_CREATE_SAVEGAME saves/blocked.sav\n"), std::string::npos) << out;
   EXPECT_EQ(tree.Read(SaveFile("blocked") + "/keep"), "x");
   // A save over an earlier one replaces it.
   tree.Write(SaveFile("slot2"), "earlier save");

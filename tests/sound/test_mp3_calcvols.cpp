@@ -7,6 +7,7 @@
 #include "core/com_print.h"
 #include "core/files.h"
 #include "support/errors.h"
+#include "support/full_disk.h"
 #include "support/test_fs.h"
 #include "tests/sound/test_mp3_fixture.h"
 
@@ -95,16 +96,26 @@ TEST_F(Mp3CalcVolsTest, TagsWrittenThenFoundThenRescanned) {
   EXPECT_EQ(tree_.Read(Home("sound/chars/npc/" + longName + ".mp3")), voiceOut);
 }
 
-// A write that fails leaves the file as it was, and is listed.
+// A write that fails, on a failing or a full disk, leaves the file as it was, and is listed.
 TEST_F(Mp3CalcVolsTest, FailedWriteKeepsTheFile) {
   const std::string plain = Tone("plain.mp3", {1, 0.3, 44100, 64, false});
   tree_.Write(Home("sound/plain.mp3"), plain);
-  FS_InjectFault(FS_FAULT_WRITE, 1);
-  const std::string out = Run("mp3_calcvols sound");
-  EXPECT_NE(out.find("Failed write to file \"sound/plain.mp3\"!\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("Failed to write: \"sound/plain.mp3\"\n"), std::string::npos);
-  EXPECT_EQ(tree_.Read(Home("sound/plain.mp3")), plain);
-  EXPECT_FALSE(tree_.Exists(Home("sound/plain.mp3.tmp")));
+  for (const int room : {-1, 0, 100}) {
+    SCOPED_TRACE(room);
+    std::string out;
+    if (room < 0) {
+      FS_InjectFault(FS_FAULT_WRITE, 1);
+      out = Run("mp3_calcvols sound");
+    } else {
+      FullDisk full(room);
+      out = Run("mp3_calcvols sound");
+    }
+    EXPECT_NE(out.find("Failed write to file \"sound/plain.mp3\"!\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Failed to write: \"sound/plain.mp3\"\n"), std::string::npos);
+    EXPECT_NE(out.find("1 files found/scanned, 0 files updated"), std::string::npos);
+    EXPECT_EQ(tree_.Read(Home("sound/plain.mp3")), plain);
+    EXPECT_EQ(tree_.Files(Home("sound")).size(), 1u) << "nothing left beside it";
+  }
 }
 
 TEST_F(Mp3CalcVolsTest, UsageAndStereoMusic) {

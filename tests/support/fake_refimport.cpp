@@ -194,6 +194,13 @@ int Write(const void* buffer, int len, fileHandle_t f) {
   return len;
 }
 
+// As the engine's: the whole file in place, or the old one kept and false.
+qboolean WriteFile(const char* name, const void* buffer, int size) {
+  if (writesFail || writesShort) return qfalse;
+  files[name] = std::string(static_cast<const char*>(buffer), size < 0 ? 0 : size);
+  return qtrue;
+}
+
 void FCloseFile(fileHandle_t f) {
   if (openFiles.erase(f)) return;
   auto it = writtenFiles.find(f);
@@ -274,6 +281,7 @@ rendererImport_t Table() {
   t.FS_FCloseFile = FCloseFile;
   t.FS_FOpenFileWrite = FOpenFileWrite;
   t.FS_Write = Write;
+  t.FS_WriteFile = WriteFile;
   t.CM_CullWorldBox = CullWorldBox;
   t.CM_PointContents = PointContents;
   t.CM_DrawDebugSurface = [](void (*)(int, int, float*)) {};  // no collision surfaces here

@@ -42,7 +42,8 @@ void AdvanceMilliseconds(int msec);
 // Whole-file reads and opens of files that exist, and files opened and not closed.
 int FileReads();
 int OpenFiles();
-// Files opened for writing are stored in Files() when closed, unless writes are set to fail.
+// Files opened for writing are stored in Files() when closed, unless writes are set to fail;
+// a whole-file write that fails keeps the old file, as the engine's does.
 void SetWritesFail(bool fail);
 // Files open for writing, but every write takes nothing, as on a full disk.
 void SetWritesShort(bool shortWrites);

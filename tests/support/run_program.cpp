@@ -8,6 +8,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/level_builder.h"
+#include "support/menu_builder.h"
+#include "support/shader_builder.h"
 
 RunResult RunProgram(const std::vector<std::string>& args) {
   return RunningProgram(args).Finish(-1);
@@ -19,6 +25,13 @@ size_t CountIn(const std::string& out, const std::string& text) {
     n++;
   }
   return n;
+}
+
+pid_t EndedProcess() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
 }
 
 RunningProgram::RunningProgram(const std::vector<std::string>& args) {
@@ -116,4 +129,17 @@ std::string LayOutDemoBase(const std::string& root, const std::string& generator
   std::filesystem::copy_file(moduleDir + "/full/vdgameppc.so", root + "/base/vdgameppc.so",
                              std::filesystem::copy_options::overwrite_existing, ec);
   return ec ? "the test game module could not be copied: " + ec.message() : "";
+}
+
+std::string LayOutRoomBase(const TempTree& tree, const std::string& moduleDir) {
+  tree.Write("base/default.cfg", "set from_default 1\n");
+  tree.Write("base/maps/room.bsp", RoomLevel().Bytes());
+  WriteMinimalShaderScript(tree, "base");
+  WriteMenuSet(tree.Path("base"), QuietMenuSet());
+  std::ifstream module(moduleDir + "/full/vdgameppc.so", std::ios::binary);
+  std::stringstream bytes;
+  bytes << module.rdbuf();
+  if (bytes.str().empty()) return "the test game module is missing from " + moduleDir;
+  tree.Write("Halvex/vdgameppc.so", bytes.str());
+  return "";
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_tree.h"
+
 struct RunResult {
   int status = -1;  // the exit status, or 128 + the signal that ended it
   std::string out;  // standard output and error together
@@ -17,11 +19,20 @@ RunResult RunProgram(const std::vector<std::string>& args);
 // How many times the text stands in an output, overlapping ones counted.
 size_t CountIn(const std::string& out, const std::string& text);
 
+// The number of a process that has just ended: no program runs under it (until the system
+// gives it out again).
+pid_t EndedProcess();
+
 // The demo's base laid out below root as scripts/demo.sh lays it out: what the generator
 // program writes in "base", with the test game module from the modules' folder beside it there.
 // Returns what went wrong, or an empty text when both are there.
 std::string LayOutDemoBase(const std::string& root, const std::string& generator,
                            const std::string& moduleDir);
+
+// A small base below the tree's root for the real program: "default.cfg", the room level
+// "maps/room.bsp", a shader script, quiet menus, and the test game module from the modules'
+// folder. Returns what went wrong, or an empty text.
+std::string LayOutRoomBase(const TempTree& tree, const std::string& moduleDir);
 
 // A program running beside the test, its output read as it comes, so the test can act on
 // what the program has done so far.

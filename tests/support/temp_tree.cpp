@@ -52,3 +52,16 @@ std::string TempTree::Read(std::string_view rel) const {
   if (!in) return std::string();
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+std::map<std::string, std::string> TempTree::Files(std::string_view rel) const {
+  std::map<std::string, std::string> files;
+  const fs::path dir = Path(rel);
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const std::string name = fs::relative(it->path(), dir, ec).string();
+    files[name] = Read(std::string(rel) + "/" + name);
+  }
+  return files;
+}

@@ -2,6 +2,7 @@
 // with everything in them, when the TempTree goes out of scope.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,8 @@ class TempTree {
   bool Exists(std::string_view rel) const;
   // The file's whole contents; empty when it cannot be read.
   std::string Read(std::string_view rel) const;
+  // The regular files below the directory, with their bytes, by path relative to it.
+  std::map<std::string, std::string> Files(std::string_view rel) const;
 
  private:
   std::string root_;
