@@ -34,6 +34,9 @@ sysEvent_t Sys_GetEvent();
 void Sys_Print(const char* text);
 [[noreturn]] void Sys_Error(const char* fmt, ...) Q_PRINTF_LIKE(1, 2);
 [[noreturn]] void Sys_Quit();
+// Whether this process is a fork of the one that started, as a death test's child is: it
+// shares the parent's sockets to the X server and the sound server and must not close them.
+bool Sys_IsForkedChild();
 
 // Paths.
 const char* Sys_DefaultInstallPath();

@@ -174,13 +174,20 @@ bool StartVideo() {
 }
 
 void QuitVideo() {
-  if (videoStarted) {
+  if (videoStarted && !Sys_IsForkedChild()) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    videoStarted = false;
   }
+  videoStarted = false;
 }
 
 void CloseWindow() {
+  // A forked child (a death test's) shares the parent's socket to the X server: closing the
+  // window there would talk over the parent's stream, so it only forgets it.
+  if (Sys_IsForkedChild()) {
+    context = nullptr;
+    window = nullptr;
+    return;
+  }
   if (context) {
     SDL_GL_MakeCurrent(window, nullptr);
     SDL_GL_DeleteContext(context);

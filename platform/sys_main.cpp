@@ -134,9 +134,18 @@ void Sys_Print(const char* text) {
 
 // ---- leaving the process ---------------------------------------------------------------
 
+static const pid_t startingProcess = getpid();
+
+bool Sys_IsForkedChild() { return getpid() != startingProcess; }
+
 // Closes the window and the devices in order. A display closed under a live GL context can
 // wait forever for the driver's threads, so the context goes first.
 static void CloseDevices() {
+  // A forked child (a death test's) shares the parent's sockets to the X server and the
+  // sound server: closing them here would close them under the parent.
+  if (Sys_IsForkedChild()) {
+    return;
+  }
   GLimp_ShutdownVideo();
   SNDDMA_Shutdown();
   SDL_Quit();
