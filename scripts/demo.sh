@@ -24,7 +24,8 @@ done
 
 # The base: the demo level and configuration from the fixture builders, and the test game
 # module in the game's own directory, the loader's first place, so no failed tries are printed.
-rm -rf "$demo"
+# The base is made anew each time; the home, with the player's settings, binds and saves, stays.
+rm -rf "$demo/base"
 mkdir -p "$demo/home"
 "$generator" "$demo/base"
 cp "$module" "$demo/base/"
