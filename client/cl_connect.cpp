@@ -85,6 +85,7 @@ void CL_MapLoading() {
 
   // The renderer (keeping the window), the sound registration and the menus start again.
   CL_FlushMemory();
+  CL_RetryFailedStarts();
 }
 
 void CL_CheckForResend() {

@@ -367,10 +367,10 @@ void CL_KeyDownEvent(int key, unsigned time) {
     } else if (keyCatchers & CATCHER_MENUS) {
       _UI_KeyEvent(K_ESCAPE, 1);
     } else if (cls.state == CONN_ACTIVE) {
-      UI_SetActiveMenu("ingame", nullptr);
+      if (cls.uiStarted) UI_SetActiveMenu("ingame", nullptr);
     } else {
       CL_Disconnect_f();
-      UI_SetActiveMenu("mainMenu", nullptr);
+      if (cls.uiStarted) UI_SetActiveMenu("mainMenu", nullptr);
     }
     return;
   }

@@ -114,6 +114,9 @@ extern cvar_t* cl_debugMove;
 
 // ---- cl_main.cpp ----------------------------------------------------------------------------
 void CL_StartHunkUsers();
+// A user whose start raised an error stays off (with a warning) until this: a level load and
+// "vid_restart" start every user again.
+void CL_RetryFailedStarts();
 void CL_ClearState();
 void CL_AddReliableCommand(const char* cmd);
 void CL_Disconnect_f();

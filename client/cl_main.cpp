@@ -3,6 +3,7 @@
 // "clientinfo" and "disconnect".
 #include "client/cl_local.h"
 #include "menus/menus.h"
+#include "renderer/renderer.h"
 #include "sound/sound.h"
 
 clientPersistent_t cls;
@@ -44,6 +45,32 @@ namespace {
 float frameRateMsec;  // the frame-rate display's accumulator
 int frameRateCount;
 bool shuttingDown;    // the recursion guard of CL_Shutdown
+
+// The users that the clean-up of a dropped game stops and the next frame starts again.
+enum : int { USER_RENDERER = 1, USER_SOUND_REGISTRATION = 2, USER_MENUS = 4 };
+// The user whose start is under way; an error that leaves the start leaves it set.
+int userStarting;
+// Users whose start raised an error. Started again at once, each would meet the same file and
+// raise the same error, frame after frame, until the burst of errors ended the program.
+int usersFailed;
+
+const char* UserName(int user) {
+  switch (user) {
+    case USER_RENDERER: return "the renderer";
+    case USER_SOUND_REGISTRATION: return "the sound registration";
+    default: return "the menus";
+  }
+}
+
+// The flag is set first: a start that raised is no reason to start that user again.
+void StartUser(int* started, int user, void (*start)()) {
+  if (*started || (usersFailed & user)) return;
+  *started = 1;
+  const int outer = userStarting;
+  userStarting = user;
+  start();
+  userStarting = outer;
+}
 
 struct ClientCommand {
   const char* name;
@@ -101,6 +128,7 @@ void CL_Vid_Restart_f() {
   cls.uiStarted = 0;
   cls.cgameStarted = 0;
   cls.soundRegistered = 0;
+  CL_RetryFailedStarts();
   Cvar_Set("cl_paused", "0");
 }
 
@@ -194,6 +222,8 @@ void CL_UpdateScreenForFrame() {
 
 }  // namespace
 
+void CL_RetryFailedStarts() { usersFailed = 0; }
+
 bool CL_CheckPaused() { return cl_paused && (cl_paused->integer || cl_paused->modified); }
 
 void CL_Init() {
@@ -205,6 +235,7 @@ void CL_Init() {
   memset(&cl, 0, sizeof(cl));
   cls.realTime = 0;
   cls.state = CONN_DISCONNECTED;
+  userStarting = usersFailed = 0;
   cls.realTimeFraction = 0;
 
   CL_InitInput();
@@ -295,28 +326,26 @@ void CL_Shutdown() {
 
   Cvar_Set("cl_running", "0");
   memset(&cls, 0, sizeof(cls));
+  userStarting = usersFailed = 0;
   Com_Printf("-----------------------\n");
 }
 
 void CL_StartHunkUsers() {
   if (!com_cl_running || !com_cl_running->integer) return;
-  if (!cls.rendererStarted) {
-    cls.rendererStarted = 1;
-    CL_InitRenderer();
+  {
+    // The console's pictures and the menus' have their fallbacks as the renderer's own do;
+    // the client game's belong to the level, which a bad one ends.
+    const startupPictures_t startup;
+    StartUser(&cls.rendererStarted, USER_RENDERER, CL_InitRenderer);
+    if (!cls.soundStarted) {
+      cls.soundStarted = 1;
+      S_Init();
+    }
+    StartUser(&cls.soundRegistered, USER_SOUND_REGISTRATION, S_BeginRegistration);
+    // The menus and the client game draw and register through the renderer.
+    if (cls.rendererStarted) StartUser(&cls.uiStarted, USER_MENUS, CL_InitUI);
   }
-  if (!cls.soundStarted) {
-    cls.soundStarted = 1;
-    S_Init();
-  }
-  if (!cls.soundRegistered) {
-    cls.soundRegistered = 1;
-    S_BeginRegistration();
-  }
-  if (!cls.uiStarted) {
-    cls.uiStarted = 1;
-    CL_InitUI();
-  }
-  if (!cls.cgameStarted && cls.state >= CONN_LOADING && cls.state != CONN_CINEMATIC &&
+  if (!cls.cgameStarted && cls.rendererStarted && cls.state >= CONN_LOADING && cls.state != CONN_CINEMATIC &&
       !CL_IsRunningInGameCinematic()) {
     cls.cgameStarted = 1;
     CL_InitCGame();
@@ -328,7 +357,7 @@ void CL_Frame(int msec, float fraction) {
 
   CL_StartHunkUsers();
 
-  if (cls.state == CONN_DISCONNECTED && !(Key_GetCatcher() & CATCHER_MENUS) &&
+  if (cls.uiStarted && cls.state == CONN_DISCONNECTED && !(Key_GetCatcher() & CATCHER_MENUS) &&
       !(com_sv_running && com_sv_running->integer) && !CL_CheckPendingCinematic()) {
     UI_SetActiveMenu("mainMenu", nullptr);
   }
@@ -415,6 +444,12 @@ void CL_Disconnect_f() {
 }
 
 void CL_FlushMemory() {
+  if (userStarting) {
+    // The error being cleaned up came out of this start.
+    usersFailed |= userStarting;
+    Com_Printf("^3WARNING: not starting %s again until vid_restart or a level load\n", UserName(userStarting));
+    userStarting = 0;
+  }
   S_DisableSounds();
   CL_ShutdownCGame();
   CL_ShutdownUI();

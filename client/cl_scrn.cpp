@@ -115,15 +115,17 @@ void SCR_Init() {
 
 void SCR_DrawScreenField(stereoFrame_t stereo) {
   if (re.BeginFrame) re.BeginFrame(stereo);
-  if (!_UI_IsFullscreen()) {
+  // Menus whose start failed are not called: the console stands in for them.
+  const bool menus = cls.uiStarted;
+  if (!menus || !_UI_IsFullscreen()) {
     switch (cls.state) {
       case CONN_DISCONNECTED:
-        UI_SetActiveMenu("mainMenu", nullptr);
+        if (menus) UI_SetActiveMenu("mainMenu", nullptr);
         break;
       case CONN_CONNECTING:
       case CONN_CHALLENGING:
       case CONN_CONNECTED:
-        UI_DrawConnect(cls.serverName, cls.updateInfoString);
+        if (menus) UI_DrawConnect(cls.serverName, cls.updateInfoString);
         break;
       case CONN_LOADING:
       case CONN_PRIMED:
@@ -144,7 +146,7 @@ void SCR_DrawScreenField(stereoFrame_t stereo) {
     }
   }
   if (re.ProcessDissolve) re.ProcessDissolve();
-  _UI_Refresh(cls.realTime);
+  if (menus) _UI_Refresh(cls.realTime);
   Con_DrawConsole();
   if (cl_debuggraph->integer || cl_timegraph->integer) SCR_DrawDebugGraph();
 }

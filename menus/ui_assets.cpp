@@ -141,6 +141,12 @@ void UI_ParseMenu(const char* menuFile) {
     ui.Printf("UI_ParseMenu: Unable to load menu %s\n", menuFile);
     return;
   }
+  // Ended however the parse ends: a drop raised by what a menu registers must not leave a
+  // session open for every later start to lose.
+  struct EndSession {
+    char* text;
+    ~EndSession() { PC_EndParseSession(text); }
+  } end{buffer};
   for (;;) {
     const char* token = PC_ParseExt();
     if (!token[0] || (token[0] == '}' && !token[1])) break;
@@ -156,7 +162,6 @@ void UI_ParseMenu(const char* menuFile) {
     }
     PC_ParseWarning(va("Invalid keyword '%s'", token));
   }
-  PC_EndParseSession(buffer);
 }
 
 void UI_LoadMenus(const char* menuFile, qboolean reset) {
@@ -173,11 +178,13 @@ void UI_LoadMenus(const char* menuFile, qboolean reset) {
       ui.Error(ERR_FATAL, "%s", "default menu file not found: ui/menus.txt, unable to continue!\n");
     }
   }
+  // Freed however the load ends, a drop out of one of its menu files included.
+  struct FreeList {
+    void* data;
+    ~FreeList() { ui.FS_FreeFile(data); }
+  } list{buffer};
   MenuParseSession session("UI_LoadMenus", menuFile);
-  if (!session) {
-    ui.FS_FreeFile(buffer);
-    return;
-  }
+  if (!session) return;
   if (reset) Menu_Reset();
 
   const char* p = static_cast<const char*>(buffer);
@@ -205,7 +212,6 @@ void UI_LoadMenus(const char* menuFile, qboolean reset) {
   }
 
   ui.Printf("UI menu load time = %d milli seconds\n", ui.Milliseconds() - start);
-  ui.FS_FreeFile(buffer);
 }
 
 void UI_Load() {

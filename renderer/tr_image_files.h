@@ -66,15 +66,6 @@ void R_ImageLoader_Init();
 bool R_ImageLoader_Add(const char* extension, imageLoader_t loader);
 bool IsPowerOfTwo(int n);
 void R_LoadImage(const char* name, byte** pixels, int* width, int* height);
-// While one lives, a picture in a format the readers refuse yields no pixels and its message
-// as a warning instead of a drop error: the renderer's start has a fallback for every picture
-// it reads, and a drop there would only start it again.
-struct startupPictures_t {
-  startupPictures_t();
-  ~startupPictures_t();
-  startupPictures_t(const startupPictures_t&) = delete;
-  startupPictures_t& operator=(const startupPictures_t&) = delete;
-};
 void LoadTGA(const char* name, byte** pixels, int* width, int* height);
 void LoadJPG(const char* name, byte** pixels, int* width, int* height);
 void LoadPNG(const char* name, byte** pixels, int* width, int* height);

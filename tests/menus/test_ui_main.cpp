@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cstdarg>
 #include <functional>
 #include <map>
@@ -225,6 +226,29 @@ TEST_F(MenuGlue, EveryParseSessionUserRefusesWhenNoneIsLeft) {
     EXPECT_EQ(parseDataCount, c.depth - 1);
     while (parseDataCount >= 0) COM_EndParseSession();
   }
+}
+
+// A drop error raised by what a menu file registers (a picture the renderer refuses) ends the
+// start, and every later start still reads the files: none of the drops left a session open.
+TEST_F(MenuGlue, ADropWhileAMenuFileIsReadLeavesNoParseSessionOpen) {
+  fake.files["ui/main.menu"] = "menuDef { name a background \"gfx/refused\" }";
+  uiimport_t table = fake.Table();
+  table.R_RegisterShaderNoMip = [](const char* name) -> qhandle_t {
+    if (!std::strcmp(name, "gfx/refused")) throw static_cast<int>(ERR_DROP);
+    return 1;
+  };
+  for (int start = 0; start <= MAX_PARSE_SESSIONS; start++) {
+    try {
+      UI_Init(UI_API_VERSION, &table, qfalse);
+      ADD_FAILURE() << "no drop";
+    } catch (int level) {
+      EXPECT_EQ(level, ERR_DROP);
+    }
+    EXPECT_EQ(parseDataCount, -1) << "start " << start;
+  }
+  fake.files["ui/main.menu"] = "menuDef { name a }";
+  ASSERT_EQ(Start(), -1);
+  EXPECT_NE(Menus_FindByName("a"), nullptr);
 }
 
 // A sound the precache list cannot find is warned of at its line of the menu file.

@@ -9,35 +9,10 @@
 #include <vector>
 
 #include "support/run_program.h"
+#include "support/screenshot_tga.h"
 #include "support/temp_tree.h"
 
 namespace {
-
-struct Rgb {
-  int r, g, b;
-};
-
-// A screenshot the program wrote as TGA: bottom row first, blue, green, red.
-struct Shot {
-  int width = 0, height = 0;
-  std::string bytes;
-  bool Read(const std::string& file) {
-    FILE* f = fopen(file.c_str(), "rb");
-    if (!f) return false;
-    char buffer[65536];
-    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), f)) > 0;) bytes.append(buffer, n);
-    fclose(f);
-    if (bytes.size() < 18) return false;
-    width = static_cast<unsigned char>(bytes[12]) | static_cast<unsigned char>(bytes[13]) << 8;
-    height = static_cast<unsigned char>(bytes[14]) | static_cast<unsigned char>(bytes[15]) << 8;
-    return bytes.size() == 18 + static_cast<size_t>(width) * height * 3;
-  }
-  Rgb At(int x, int rowFromTop) const {
-    const size_t at = 18 + (static_cast<size_t>(height - 1 - rowFromTop) * width + x) * 3;
-    return {static_cast<unsigned char>(bytes[at + 2]), static_cast<unsigned char>(bytes[at + 1]),
-            static_cast<unsigned char>(bytes[at])};
-  }
-};
 
 class GlMirrorProgram : public ::testing::Test {
  protected:
@@ -81,12 +56,12 @@ TEST_F(GlMirrorProgram, TheMirrorShowsTheSkyAtTheTopOfTheScreenFromNearAndFar) {
 
   for (const Stand& s : stands) {
     SCOPED_TRACE(s.name);
-    Shot shot;
+    ScreenshotTga shot;
     ASSERT_TRUE(shot.Read(tree.Path(std::string("home/base/screenshots/") + s.name + ".tga"))) << r.out;
     for (int row : {1, 8, 16}) {
       // Left of the middle the top rows are the +y wall, seen near at y = 300.
       for (int x : {shot.width / 2, shot.width * 5 / 8, shot.width * 3 / 4}) {
-        const Rgb p = shot.At(x, row);
+        const ScreenshotTga::Rgb p = shot.At(x, row);
         // The sky's blue, never the mirror's white.
         EXPECT_GT(p.b, p.r + 80) << "row " << row << " x " << x << ": " << p.r << " " << p.g << " " << p.b;
         EXPECT_LT(p.r, 150) << "row " << row << " x " << x;

@@ -106,6 +106,8 @@ std::string TgaOf(const std::string& rgba, int width, int height, int imageType,
   return TgaFile(imageType, bits, width, height, topFirst ? 0x20 : 0, data);
 }
 
+std::string RefusedTga() { return TgaOf(std::string(4 * 4 * 4, '\x7f'), 4, 4, 10, 24, true); }
+
 std::string PngSignature() { return std::string("\x89PNG\r\n\x1a\n", 8); }
 
 std::string PngChunk(const char type[4], const std::string& data) {

@@ -28,6 +28,8 @@ std::string TgaRaw(const std::string& pixels, int bytesPerPixel);
 // pixel, rows stored from the top or the bottom; type 10 packs runs of equal pixels.
 std::string TgaOf(const std::string& rgba, int width, int height, int imageType, int bits,
                   bool topFirst);
+// A well-formed 4 x 4 TGA the reader refuses with a drop error: run-length coded, top row first.
+std::string RefusedTga();
 
 // One PNG chunk: length, type, data and CRC; and the eight-byte signature.
 std::string PngChunk(const char type[4], const std::string& data);
