@@ -82,9 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 22)) return 0;
   StartQuietConsoleOnce();
   // The instrumented plane searches run about a hundred times slower than the program's, and
-  // the image is loaded twice: a sixteenth of the level's cap keeps one input within seconds
-  // and reaches the cap's drop far more often.
-  cm_maxPatchPlaneTests = int64_t(1) << 24;
+  // the image is loaded twice: a 256th of the level's cap keeps one input within a fraction of
+  // a second and reaches the cap's drop far more often.
+  cm_maxPatchPlaneTests = int64_t(1) << 20;
   CM_ClearMap();
   Z_TagFree(TAG_BSP);
   try {

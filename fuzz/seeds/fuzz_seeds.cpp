@@ -61,14 +61,14 @@ std::string ManyClustersLevel() {
   return level.Bytes();
 }
 
-// Four wavy patches of 31 x 31 points: their plane searches together pass the target's cap.
+// Four wavy patches of 17 x 17 points: their plane searches together pass the target's cap.
 std::string CostlyPatchesLevel() {
   LevelBuilder level = PatchLevel();
   std::vector<LevelVec> points;
-  for (int r = 0; r < 31; r++)
-    for (int c = 0; c < 31; c++)
+  for (int r = 0; r < 17; r++)
+    for (int c = 0; c < 17; c++)
       points.push_back({64.0f * c, 64.0f * r, 8.0f * std::sin(0.3f * c) * std::cos(0.21f * r)});
-  for (int i = 0; i < 4; i++) level.AddPatch(31, 31, points, 1);
+  for (int i = 0; i < 4; i++) level.AddPatch(17, 17, points, 1);
   return level.Bytes();
 }
 
