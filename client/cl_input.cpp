@@ -147,8 +147,8 @@ int AngleToCommand(float degrees) {
 void CL_MouseMove(usercmd_t* cmd) {
   float mx, my;
   if (m_filter->integer) {
-    mx = (cl.mouseDx[0] + cl.mouseDx[1]) * 0.5f;
-    my = (cl.mouseDy[0] + cl.mouseDy[1]) * 0.5f;
+    mx = (static_cast<float>(cl.mouseDx[0]) + static_cast<float>(cl.mouseDx[1])) * 0.5f;
+    my = (static_cast<float>(cl.mouseDy[0]) + static_cast<float>(cl.mouseDy[1])) * 0.5f;
   } else {
     mx = static_cast<float>(cl.mouseDx[cl.mouseIndex]);
     my = static_cast<float>(cl.mouseDy[cl.mouseIndex]);
@@ -298,8 +298,9 @@ void CL_MouseEvent(int dx, int dy, int) {
     _UI_MouseEvent(dx, dy);
     return;
   }
-  cl.mouseDx[cl.mouseIndex] += dx;
-  cl.mouseDy[cl.mouseIndex] += dy;
+  // Motion piles up while no frame takes it (a frozen or a long frame): held at the int's ends.
+  cl.mouseDx[cl.mouseIndex] = Com_ClampToInt(static_cast<int64_t>(cl.mouseDx[cl.mouseIndex]) + dx);
+  cl.mouseDy[cl.mouseIndex] = Com_ClampToInt(static_cast<int64_t>(cl.mouseDy[cl.mouseIndex]) + dy);
 }
 
 void CL_JoystickEvent(int axis, int value, int) {

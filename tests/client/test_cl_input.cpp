@@ -102,6 +102,17 @@ TEST_F(InputTest, MouseAndAngles) {
     EXPECT_EQ(Build(1300).angles[YAW], c.sent) << c.degrees;
   }
   EXPECT_EQ(DropText([] { CL_JoystickEvent(6, 1, 0); }), "CL_JoystickEvent: bad axis 6");
+
+  // Motion that piles up past the int's range, averaged with the last frame's too, is held at
+  // its end: one command still turns at most 90 degrees of pitch.
+  SetCvar("m_filter", "1");
+  cl_overrideAngles = 0;
+  for (int i = 0; i < 70000; i++) CL_MouseEvent(-32768, -32768, 0);
+  EXPECT_EQ(cl.mouseDx[cl.mouseIndex], INT32_MIN);
+  cl.mouseDx[cl.mouseIndex ^ 1] = INT32_MIN;
+  const float pitch = cl.viewAngles[PITCH];
+  Build(1400);
+  EXPECT_FLOAT_EQ(cl.viewAngles[PITCH], pitch - 90);
 }
 
 TEST_F(InputTest, OneShotCommandCodes) {
