@@ -61,14 +61,14 @@ std::string ManyClustersLevel() {
   return level.Bytes();
 }
 
-// Four wavy patches of 17 x 17 points: their plane searches together pass the target's cap.
-std::string CostlyPatchesLevel() {
+// A rippled patch of 9 x 9 points: its plane searches alone pass the target's cap.
+std::string CostlyPatchLevel() {
   LevelBuilder level = PatchLevel();
   std::vector<LevelVec> points;
-  for (int r = 0; r < 17; r++)
-    for (int c = 0; c < 17; c++)
-      points.push_back({64.0f * c, 64.0f * r, 8.0f * std::sin(0.3f * c) * std::cos(0.21f * r)});
-  for (int i = 0; i < 4; i++) level.AddPatch(17, 17, points, 1);
+  for (int r = 0; r < 9; r++)
+    for (int c = 0; c < 9; c++)
+      points.push_back({64.0f * c, 64.0f * r, 128.0f * std::sin(2.5f * c) * std::cos(1.75f * r)});
+  level.AddPatch(9, 9, points, 1);
   return level.Bytes();
 }
 
@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
       Seed(root, "cm_load", "patch.bsp", PatchLevel().Bytes()) &&
       Seed(root, "cm_load", "minimal.bsp", MinimalLevel(3).Bytes()) &&
       Seed(root, "cm_load", "many_clusters.bsp", ManyClustersLevel()) &&
-      Seed(root, "cm_load", "costly_patches.bsp", CostlyPatchesLevel()) &&
+      Seed(root, "cm_load", "costly_patch.bsp", CostlyPatchLevel()) &&
       Seed(root, "r_bsp_load", "room.bsp", RoomLevel().Bytes()) &&
       Seed(root, "r_bsp_load", "demo.bsp", DemoRoomLevel().Bytes()) &&
       Seed(root, "r_bsp_load", "drawing.bsp", DrawingLevel().Bytes()) &&
