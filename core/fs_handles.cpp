@@ -34,7 +34,9 @@ fileHandle_t HandleOf(int slot) { return slot | (fshGeneration[slot] << kSlotBit
 
 }  // namespace
 
-fsHandleData_t* FS_Record(fileHandle_t f) { return &fsh[f & kSlotMask]; }
+int FS_HandleSlot(fileHandle_t f) { return f & kSlotMask; }
+
+fsHandleData_t* FS_Record(fileHandle_t f) { return &fsh[FS_HandleSlot(f)]; }
 
 void FS_CheckInit() {
   if (!fs_searchpaths) Com_Error(ERR_FATAL, "Filesystem call made without initialization\n");
@@ -101,10 +103,11 @@ FILE* FS_OpenLooseFile(const char* osPath, int* length) {
   // files are files to the engine (a directory opens fine on this platform).
   const int fd = open(osPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    // Without a descriptor even a missing file fails so: only one that is there is said.
+    // Without a descriptor even a missing file fails so: only one that is there is said. The
+    // look is only for that error, as every search of a file misses in most folders.
     const int err = errno;
     struct stat there;
-    if (stat(osPath, &there) == 0) FS_OpenFailed(osPath, err);
+    if (Sys_IsOutOfDescriptors(err) && stat(osPath, &there) == 0) FS_OpenFailed(osPath, err);
     return nullptr;
   }
   FS_EndDescriptorRun();
@@ -160,10 +163,10 @@ qboolean FS_FCloseFile(fileHandle_t f) {
   if (!FS_CheckHandle(f)) return qtrue;
   // A replacing file closed this way was given up (an error path): the old file stays.
   if (FS_Record(f)->replaceTarget[0]) {
-    FS_AbandonFileReplace(f & kSlotMask);
+    FS_AbandonFileReplace(FS_HandleSlot(f));
     return qfalse;
   }
-  return FS_CloseHandleRecord(f & kSlotMask) ? qtrue : qfalse;
+  return FS_CloseHandleRecord(FS_HandleSlot(f)) ? qtrue : qfalse;
 }
 
 int FS_FOpenFileRead(const char* filename, fileHandle_t* file, qboolean uniqueFILE) {

@@ -109,6 +109,8 @@ bool FS_OpenArchiveEntry(unzFile zip, unsigned long pos);
 
 // ---- fs_handles.cpp ---------------------------------------------------------------
 void FS_CheckInit();
+// The slot of the table a handle names, whatever its generation.
+int FS_HandleSlot(fileHandle_t f);
 // The record of a handle that FS_HandleForFile gave out (or that the checks passed).
 fsHandleData_t* FS_Record(fileHandle_t f);
 // False for the handle of a file closed since; a handle never given out is a drop error.

@@ -133,14 +133,14 @@ qboolean FS_FCloseFileReplace(fileHandle_t f, const char* qpath) {
   // A handle closed under another name than it was opened with is a caller's mistake: the
   // file it wrote is not the one meant.
   const bool same = qpath && !strcmp(FS_SkipLeadingSlash(qpath), h->replaceTarget);
-  return FS_FinishFileReplace(f & (MAX_FILE_HANDLES - 1), same) ? qtrue : qfalse;
+  return FS_FinishFileReplace(FS_HandleSlot(f), same) ? qtrue : qfalse;
 }
 
 qboolean FS_FCommitFileReplace(fileHandle_t f) {
   if (!f || !FS_CheckHandle(f)) return qfalse;
   fsHandleData_t* h = FS_Record(f);
   if (!h->replaceTarget[0]) return qfalse;
-  const int slot = f & (MAX_FILE_HANDLES - 1);
+  const int slot = FS_HandleSlot(f);
   // What was written so far must be on the disk before it takes the old file's place.
   bool whole = !h->writeFailed && !FS_FaultHits(FS_FAULT_FLUSH) && fflush(h->o) == 0 && fsync(fileno(h->o)) == 0;
   if (whole && FS_MoveUserGenFile(h->name, h->replaceTarget)) {
